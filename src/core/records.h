@@ -1,0 +1,132 @@
+// Disk, group and volume records. Plain structs, copied by value into their lists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vellumar {
+
+inline constexpr uint32_t SECTOR_SIZE = 512;
+
+// typeByte values the engines act on (otherwise the MBR system id as read).
+namespace type_byte {
+inline constexpr uint8_t kExfat = 5;
+inline constexpr uint8_t kFat16 = 6;
+inline constexpr uint8_t kNtfs = 7;
+inline constexpr uint8_t kFat32 = 11;
+inline constexpr uint8_t kFat32Lba = 12;
+inline constexpr uint8_t kHfs = 25;
+inline constexpr uint8_t kDynamic = 0x42;
+inline constexpr uint8_t kLinux = 0x83;
+inline constexpr uint8_t kLinuxLvmOld = 0x88;
+inline constexpr uint8_t kLinuxLvm = 0x8E;
+}  // namespace type_byte
+
+// memberLayout values.
+namespace member_layout {
+inline constexpr uint8_t kSingle = 0;
+inline constexpr uint8_t kStriped = 1;
+inline constexpr uint8_t kSpanned = 2;
+inline constexpr uint8_t kRaid5 = 3;
+}  // namespace member_layout
+
+// DiskInfo::kind values.
+namespace disk_kind {
+inline constexpr uint32_t kDisk = 0;
+inline constexpr uint32_t kLvmGroup = 1;
+inline constexpr uint32_t kLdmGroup = 2;
+}  // namespace disk_kind
+
+// One extent of a multi-disk volume.
+struct StripeMember {
+  std::array<uint8_t, 16> diskGuid{};
+  std::string path;  // devicePath of the holding disk; empty while that disk is missing
+  uint64_t startSector = 0;
+  uint64_t sectorCount = 0;
+};
+
+struct LvmSegment {
+  uint32_t startExtent = 0;
+  uint32_t extentCount = 0;
+  uint32_t stripeCount = 0;
+  std::string pvId;  // physical volume of the first stripe
+  uint64_t pvStartExtent = 0;
+  // Striped segments: every stripe's physical volume and first extent, and the stripe size.
+  struct Stripe {
+    std::string pvId;
+    uint64_t pvStartExtent = 0;
+  };
+  std::vector<Stripe> stripes;
+  uint32_t stripeSizeSectors = 0;
+};
+
+struct LvmLogicalVolume {
+  std::string name;
+  uint64_t sizeSectors = 0;
+  uint32_t segmentCount = 0;
+  std::string fsMarker;
+  std::vector<LvmSegment> segments;
+};
+
+struct PartitionInfo {
+  std::string pvUuid;
+  uint64_t pvPeStart = 0;
+  uint32_t pvPeCount = 0;
+  std::string diskPath;
+  std::string fsName;
+  uint32_t hfsKind = 0;
+  std::string label;
+  std::string driveLetter;  // on Linux: the mount point of the volume
+  std::string name;
+  std::string fsMarker;
+  uint64_t sectorCount = 0;
+  uint64_t startSector = 0;
+  uint8_t entryKind = 1;
+  uint32_t sectorsPerCluster = 0;
+  uint64_t clusterBase = 0;
+  uint8_t typeByte = 0;
+  uint32_t bytesPerSector = 512;
+  uint32_t foundBySearch = 0;
+  uint32_t fatSectors = 0;
+  uint8_t memberLayout = member_layout::kSingle;
+  uint16_t stripeSectors = 128;
+  std::map<uint8_t, StripeMember> members;
+};
+
+struct DiskInfo {
+  std::string serialNumber;
+  std::string devicePath;
+  std::string diskNumber;
+  std::string productId;
+  std::string vendorId;
+  std::string productRevision;
+  uint64_t sizeBytes = 0;
+  uint32_t cylinders = 0;
+  uint32_t tracksPerCylinder = 0;
+  uint32_t sectorsPerTrack = 0;
+  uint32_t fixedMedia = 0;
+  // deque: appending keeps references to earlier records valid.
+  std::deque<PartitionInfo> partitions;
+  std::set<uint64_t> dirSectorCandidates;
+  uint32_t mapEntryCount = 0;
+  uint32_t sectorSize = 512;
+  uint32_t kind = disk_kind::kDisk;
+  std::string memberId;
+  std::string groupId;
+  std::deque<LvmLogicalVolume> logicalVolumes;
+  uint64_t peStart = 0;
+  uint32_t peCount = 0;
+  uint32_t extentSize = 0;
+  uint64_t pvDeviceSize = 0;
+  uint64_t pvStartSector = 0;
+};
+
+// The text of a disk's item and the key by which it is found again.
+std::string DiskIdentity(const DiskInfo& disk);
+
+}  // namespace vellumar

@@ -1,0 +1,7 @@
+#include "partition/analyse_disk.h"
+
+namespace vellumar {
+
+void AnalyseDisk(const BlockDevice&, DiskInfo&, DiskList&) {}
+
+}  // namespace vellumar
