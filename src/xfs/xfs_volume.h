@@ -1,0 +1,71 @@
+// The XFS engine object: superblock, address conversions, the open sequence that builds the
+// directory tree, and the lost-file scan. All reads go through one VolumeView, whatever holds
+// the volume (a partition, a region, an LVM2 logical volume, a dynamic volume).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/byte_view.h"
+#include "core/messages.h"
+#include "core/progress.h"
+#include "core/volume_view.h"
+#include "xfs/superblock.h"
+#include "xfs/xfs_node.h"
+
+namespace vellumar {
+
+class CXfsVolume {
+ public:
+  // Messages go nowhere.
+  CXfsVolume();
+  // Messages go to messages, which must outlive the volume (and be thread-safe when several
+  // saves run at once).
+  explicit CXfsVolume(Messages& messages);
+  CXfsVolume(const CXfsVolume&) = delete;
+  CXfsVolume& operator=(const CXfsVolume&) = delete;
+
+  XfsSuperblock superblock;
+  uint8_t superblockUsable = 1;   // 0 after an open found no superblock: the scan refuses
+  bool primarySuperblock = false;  // the open used the primary superblock (not a copy)
+  XfsNode rootNode;                // named ".", type folder
+  std::map<uint64_t, XfsNode*> inodeMap;  // every inode attached to the tree
+  std::atomic<uint64_t> savedBytes{0};    // batch-save progress accumulator
+
+  // File-system block number to its byte offset in the volume.
+  bool BlockToOffset(uint64_t block, uint64_t& offset) const;
+  // Inode number to the byte offset of its inode (inodeSize bytes) in the volume.
+  bool InodeToOffset(uint64_t inode, uint64_t& offset) const;
+  // Reads inodeSize bytes of an inode; false when the number is out of range.
+  bool ReadInodeBytes(const VolumeView& view, uint64_t inode, std::vector<std::byte>& out) const;
+
+  // Secondary-superblock search (the seven probes, then a sweep of the volume); on success
+  // superblock holds the copy's geometry and a checked root inode number.
+  bool SearchSuperblock(const VolumeView& view, Progress& progress);
+
+  // Reads the superblock (or a copy), the root inode and the whole directory tree.
+  bool OpenVolume(const VolumeView& view, Progress& progress);
+
+  // Fills node from the inode bytes and, for a folder, reads every folder below it.
+  bool ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, XfsNode& node,
+                 Progress& progress);
+
+  // The lost-file scan: rebuilds the tree from every directory block of the volume.
+  bool ScanVolume(const VolumeView& view, Progress& progress);
+  // Attaches the entries of one directory block (its whole directory-block size).
+  bool ScanDirBlock(const VolumeView& view, ByteView block, XfsNode& defaultParent, Progress& progress);
+
+  // The node of an inode in the tree, or nullptr.
+  XfsNode* FindNode(uint64_t inode) const;
+
+  Messages& messages() const { return *messages_; }
+
+ private:
+  friend class XfsTreeBuilder;
+  Messages* messages_;
+};
+
+}  // namespace vellumar
