@@ -19,7 +19,9 @@ struct SaveFailure {
 };
 
 // Writes node (a file, a link, or a folder with everything below it) under destinationFolder
-// (no trailing "/"). Every disk name is joined through SafeComponent. batchStep is the number
+// (no trailing "/"); the root (the node without parent) writes its children straight into
+// it. Every disk name is joined through SafeComponent; folders are created, links are made
+// as links (a small file holding the target where the destination refuses links). batchStep is the number
 // of bytes per progress step in batch mode; 0 means single-file mode (range and position per
 // file). Returns false when anything could not be written or the stop was requested; each
 // such item is appended to failures when given.
@@ -52,6 +54,10 @@ class DestinationFile {
 // (data, data0, data1 …), exclusively and without following a symbolic link; creates the
 // folder chain when it is missing.
 bool OpenDestinationFile(DestinationFile& file, const std::string& path);
+
+// Creates a symbolic link at path, or at the first free name of the same sequence, without
+// replacing anything; chosen receives the name made.
+bool CreateDestinationLink(const std::string& path, const std::string& target, std::string* chosen = nullptr);
 
 // Creates every missing folder of path; true when path is a folder afterwards.
 bool CreateDirectoryPath(const std::string& path);

@@ -15,6 +15,16 @@ bool CheckSuperblock(ByteView b) {
   return b.U8(192) <= 4;
 }
 
+bool GeometryUsable(const XfsSuperblock& sb) {
+  const uint32_t bs = sb.blockSize;
+  if (bs < 512 || bs > 65536 || (bs & (bs - 1)) != 0) return false;
+  if (sb.inodeSize < 256 || sb.inodeSize > bs) return false;
+  if (sb.inodesPerBlock != bs / sb.inodeSize || (1u << sb.inopblog) != sb.inodesPerBlock) return false;
+  if (sb.agcount == 0 || sb.agblocks == 0 || sb.agblklog > 32) return false;
+  if (sb.agblklog < 32 && sb.agblocks > (uint64_t{1} << sb.agblklog)) return false;
+  return sb.DirBlockSize() != 0 && sb.DirBlockSize() <= (1u << 20);
+}
+
 std::optional<XfsSuperblock> LoadSuperblock(ByteView b) {
   if (!CheckSuperblock(b)) return std::nullopt;
   XfsSuperblock sb;
@@ -72,6 +82,7 @@ std::optional<XfsSuperblock> LoadSuperblock(ByteView b) {
     sb.featuresIncompat = b.U32Be(216);
     sb.featuresLogIncompat = b.U32Be(220);
     sb.crc = b.U32Le(224);
+    raw(248, sb.metaUuid);
   }
   return sb;
 }

@@ -62,6 +62,7 @@ struct XfsSuperblock {
   uint32_t featuresIncompat = 0;   // 216
   uint32_t featuresLogIncompat = 0;  // 220
   uint32_t crc = 0;                // 224 (little-endian CRC-32C)
+  std::array<uint8_t, 16> metaUuid{};  // 248 sb_meta_uuid (meaningful with META_UUID)
 
   uint32_t Version() const { return versionNum & 0x000F; }
   bool HasCrc() const { return Version() == 5; }
@@ -72,6 +73,10 @@ struct XfsSuperblock {
   // Extent records may carry the unwritten flag.
   bool HasExtentFlag() const { return HasCrc() || (versionNum & 0x1000) != 0; }
   uint32_t DirBlockSize() const { return dirblklog < 32 ? blockSize << dirblklog : 0; }
+  // The uuid that v5 metadata blocks carry.
+  const std::array<uint8_t, 16>& MetadataUuid() const {
+    return (featuresIncompat & 0x04) != 0 ? metaUuid : uuid;
+  }
 };
 
 // 2 raised to a signed exponent; negative exponents give the reciprocal.
@@ -80,6 +85,12 @@ double PowerOfTwo(int exponent);
 // True when a 512-byte buffer holds a usable superblock: magic "XFSB", sector size, inode
 // size and inodes per block equal to 2 to the power of their logs, and dirblklog ≤ 4.
 bool CheckSuperblock(ByteView buffer);
+
+// True when the geometry can address the volume safely: block size a power of two from 512
+// to 65536, inode size from 256 to the block size, inodes per block and the logs agreeing,
+// allocation groups present and their logs small enough to shift by, directory blocks of at
+// most 1 MiB. The engine opens only such superblocks; CheckSuperblock stays the probe.
+bool GeometryUsable(const XfsSuperblock& sb);
 
 // CheckSuperblock, then every field into the host-order copy; nullopt when the check fails.
 std::optional<XfsSuperblock> LoadSuperblock(ByteView buffer);

@@ -1,0 +1,53 @@
+// The data fork as a list of extents: inline extent records or a block-map btree ("BMAP" on
+// v4, "BMA3" on v5) of any height up to the format's bound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "core/byte_view.h"
+#include "core/volume_view.h"
+#include "xfs/extent.h"
+#include "xfs/inode.h"
+#include "xfs/xfs_volume.h"
+
+namespace vellumar {
+
+// Deeper btrees than this cannot address 2^64 blocks with the smallest block size.
+inline constexpr int kMaxBmbtLevel = 16;
+
+// Called for each leaf extent in key order; returning false stops the walk.
+using ExtentVisitor = std::function<bool(const XfsExtent&)>;
+
+// Byte range of an extent in the volume; false when it does not lie inside one group.
+bool ExtentByteRange(const CXfsVolume& volume, const XfsExtent& extent, uint64_t& offset, uint64_t& length);
+
+// Visits the leaf extents below one bmbt block whose level must be expectedLevel. Blocks
+// already in visited, blocks of another owner (v5) and levels that do not descend are skipped.
+bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView block, uint64_t owner,
+                   int expectedLevel, std::set<uint64_t>& visited, const ExtentVisitor& visit);
+
+// The root of a btree fork: level u16, numrecs u16, keys from +4, pointers (u64 fsblock)
+// from +4 + maxrecs × 8 with maxrecs = (fork size − 4) / 16. False when numrecs exceeds
+// maxrecs (reported with "be_bb_numrecs 大于10！") or the level is out of bounds.
+bool DecodeBmbtRoot(const CXfsVolume& volume, ByteView fork, int& level, std::vector<uint64_t>& pointers);
+
+// Visits every extent of the inode's data fork (extent or btree format). False when the
+// fork cannot be read: a btree root with more records than the fork holds is reported with
+// "be_bb_numrecs 大于10！".
+bool WalkDataFork(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
+                  uint64_t inodeNumber, const ExtentVisitor& visit);
+
+// All extents of the data fork, sorted by logical block.
+bool ReadExtentMap(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
+                   uint64_t inodeNumber, std::vector<XfsExtent>& out);
+
+// Fills out with the file's bytes from logical block firstBlock on, through sorted extents:
+// holes and unwritten extents read as zeros.
+void ReadLogicalBlocks(const CXfsVolume& volume, const VolumeView& view, const std::vector<XfsExtent>& extents,
+                       uint64_t firstBlock, std::span<std::byte> out);
+
+}  // namespace vellumar

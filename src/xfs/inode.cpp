@@ -1,0 +1,37 @@
+#include "xfs/inode.h"
+
+#include <algorithm>
+
+namespace vellumar {
+
+std::optional<XfsInode> DecodeInode(ByteView b, const XfsSuperblock& sb) {
+  if (!b.Matches(0, "IN")) return std::nullopt;
+  XfsInode in;
+  in.mode = b.U16Be(2);
+  in.version = b.U8(4);
+  in.format = b.U8(5);
+  in.accessTime = b.U64Be(32);
+  in.modifyTime = b.U64Be(40);
+  in.changeTime = b.U64Be(48);
+  in.size = b.U64Be(56);
+  in.blocks = b.U64Be(64);
+  in.dataExtents = b.U32Be(76);
+  in.forkOffset = b.U8(82);
+  const bool v3 = in.version >= 3;
+  if (v3) {
+    in.flags2 = b.U64Be(120);
+    in.ownNumber = b.U64Be(152);
+    in.bigTime = (in.flags2 & 0x8) != 0;
+    if (in.flags2 & 0x10) in.dataExtents = b.U64Be(24);
+  }
+  // Literal area after the core; the attribute fork, when present, starts di_forkoff × 8
+  // bytes into it and ends the data fork there.
+  const std::size_t core = v3 ? 176 : 100;
+  const std::size_t inodeBytes = std::min<std::size_t>(b.size(), sb.inodeSize ? sb.inodeSize : b.size());
+  std::size_t forkSize = inodeBytes > core ? inodeBytes - core : 0;
+  if (in.forkOffset != 0) forkSize = std::min<std::size_t>(forkSize, std::size_t{in.forkOffset} * 8);
+  in.dataFork = b.Sub(core, forkSize);
+  return in;
+}
+
+}  // namespace vellumar

@@ -1,0 +1,43 @@
+// Inode core decode: v1/v2 inodes (100-byte core, v4 volumes) and v3 inodes (176-byte core,
+// v5 volumes), with bigtime timestamps and 64-bit extent counters where the inode says so.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/byte_view.h"
+#include "xfs/superblock.h"
+
+namespace vellumar {
+
+// di_format values.
+namespace xfs_format {
+inline constexpr uint8_t kDevice = 0;
+inline constexpr uint8_t kLocal = 1;
+inline constexpr uint8_t kExtents = 2;
+inline constexpr uint8_t kBtree = 3;
+}  // namespace xfs_format
+
+struct XfsInode {
+  uint16_t mode = 0;            //   2 di_mode
+  uint8_t version = 0;          //   4 di_version
+  uint8_t format = 0;           //   5 di_format (data fork)
+  uint64_t accessTime = 0;      //  32 di_atime, raw
+  uint64_t modifyTime = 0;      //  40 di_mtime, raw
+  uint64_t changeTime = 0;      //  48 di_ctime, raw
+  uint64_t size = 0;            //  56 di_size
+  uint64_t blocks = 0;          //  64 di_nblocks
+  uint64_t dataExtents = 0;     //  76 di_nextents, or the u64 at 24 on NREXT64 inodes
+  uint8_t forkOffset = 0;       //  82 di_forkoff (× 8 bytes from the data fork)
+  uint64_t flags2 = 0;          // 120 di_flags2 (v3)
+  uint64_t ownNumber = 0;       // 152 di_ino (v3)
+  bool bigTime = false;         // di_flags2 0x8
+  ByteView dataFork;            // the data fork's bytes inside the decoded buffer
+
+  uint16_t Type() const { return mode & 0xF000; }
+};
+
+// Decodes an inode of sb.inodeSize bytes; nullopt without the "IN" magic.
+std::optional<XfsInode> DecodeInode(ByteView inode, const XfsSuperblock& sb);
+
+}  // namespace vellumar
