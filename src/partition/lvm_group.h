@@ -1,0 +1,29 @@
+// A volume group's metadata text turned into its group record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+#include "partition/lvm_text.h"
+
+namespace vellumar {
+
+struct LvmGroupParse {
+  DiskInfo group;         // kind 1 with the logical volumes; member fields of memberId's PV
+  uint64_t seqno = 0;     // metadata generation
+  bool memberFound = false;  // the group lists the physical volume memberId
+};
+
+// UUIDs are compared without their dashes (labels store none, the text groups them 6-4-4-4-4-4-6).
+std::string LvmUuidKey(std::string_view uuid);
+
+// Reads the volume-group section of a parsed text. memberId is the UUID of the physical
+// volume whose label led here. Only visible logical volumes are listed; segments whose
+// type this reader cannot map keep their extents but no stripes. nullopt when the text
+// holds no volume group.
+std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::string_view memberId);
+
+}  // namespace vellumar
