@@ -18,22 +18,21 @@ std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const Vol
     return std::nullopt;
   }
   const XfsSuperblock& sb = volume.superblock;
+  // v5 blocks carry a remote header: magic, offset u32, bytes u32, crc, uuid, owner, blkno,
+  // lsn. mkfs.xfs protofiles (6.1) write v5 targets without it; such blocks are taken raw.
   const bool v5 = sb.HasCrc();
-  // Remote header: magic, offset u32, bytes u32, crc, uuid, owner, blkno, lsn.
-  const uint64_t header = v5 ? 56 : 0;
-  const uint64_t perBlock = sb.blockSize - header;
-  const uint64_t blocks = (inode.size + perBlock - 1) / perBlock;
-  std::vector<std::byte> data(blocks * sb.blockSize);
-  ReadLogicalBlocks(volume, view, extents, 0, data);
+  std::vector<std::byte> data;
   std::string target;
-  for (uint64_t i = 0; i < blocks; ++i) {
-    const ByteView block(data.data() + i * sb.blockSize, sb.blockSize);
-    uint64_t length = std::min(perBlock, inode.size - target.size());
-    if (v5) {
-      if (!block.Matches(0, "XSLM") || block.U64Be(32) != inodeNumber) return std::nullopt;
-      length = std::min<uint64_t>(length, block.U32Be(8));
-    }
-    target += block.Text(header, length);
+  for (uint64_t block = 0; target.size() < inode.size && block * sb.blockSize < 2 * kMaxSymlinkTarget + sb.blockSize; ++block) {
+    data.assign(sb.blockSize, std::byte{0});
+    ReadLogicalBlocks(volume, view, extents, block, data);
+    const ByteView b(data);
+    const bool headed = v5 && b.Matches(0, "XSLM");
+    if (headed && b.U64Be(32) != inodeNumber) return std::nullopt;
+    const uint64_t header = headed ? 56 : 0;
+    uint64_t length = std::min<uint64_t>(sb.blockSize - header, inode.size - target.size());
+    if (headed) length = std::min<uint64_t>(length, b.U32Be(8));
+    target += b.Text(header, length);
   }
   if (target.size() != inode.size) return std::nullopt;
   return target;
