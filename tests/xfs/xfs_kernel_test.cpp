@@ -1,0 +1,149 @@
+// Volumes filled by the kernel through a loop mount: holes, unwritten extents, btree forks of
+// files and folders, hard links, deep folders. Skips where the machine cannot mount.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "xfs/inode.h"
+#include "xfs/save_node.h"
+#include "xfs/xfs_volume.h"
+#include "xfs_test_image.h"
+
+namespace vellumar::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Expected {
+  char kind;
+  std::string bytes;
+};
+
+void WriteFileAt(const std::string& path, off_t offset, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+void Fill(const fs::path& root) {
+  std::mt19937 gen(7);
+  auto random = [&](std::size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gen());
+    return s;
+  };
+  // Two folders growing together: their blocks interleave into btree forks.
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  for (int i = 0; i < 3000; ++i) {
+    for (const char* d : {"a", "b"}) {
+      std::ofstream(root / d / (std::string(150, 'n') + std::to_string(i))) << (i % 7 == 0 ? std::to_string(i) : "");
+    }
+    if (i % 500 == 0) ::sync();
+  }
+  // A file with every other block punched out: 512 extents, a btree fork and holes.
+  const std::string frag = (root / "frag").string();
+  WriteFileAt(frag, 0, random(4 << 20));
+  {
+    const int fd = ::open(frag.c_str(), O_WRONLY);
+    for (off_t off = 0; off < (4 << 20); off += 8192) {
+      ASSERT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off, 4096), 0);
+    }
+    ::close(fd);
+  }
+  // Sparse: data at both ends of a long hole, and a size past the last block.
+  const std::string sparse = (root / "sparse").string();
+  WriteFileAt(sparse, 0, "head");
+  WriteFileAt(sparse, 10 << 20, random(5000));
+  ASSERT_EQ(::truncate(sparse.c_str(), (20 << 20) + 3), 0);
+  // Preallocated: unwritten extents around written data, and beyond the size.
+  const std::string prealloc = (root / "prealloc").string();
+  {
+    const int fd = ::open(prealloc.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::fallocate(fd, 0, 0, 1 << 20), 0);
+    ASSERT_EQ(::pwrite(fd, "written", 7, 256 << 10), 7);
+    ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 1 << 20, 1 << 20), 0);
+    ::close(fd);
+  }
+  std::ofstream(root / "h1") << "hard linked";
+  fs::create_hard_link(root / "h1", root / "a" / "h2");
+  fs::create_symlink("frag", root / "link");
+  fs::path deep = root;
+  for (int i = 0; i < 150; ++i) deep /= "d";
+  fs::create_directories(deep);
+  std::ofstream(deep / "leaf.txt") << "deep";
+  std::ofstream(root / "empty");
+}
+
+std::map<std::string, Expected> Manifest(const fs::path& root) {
+  std::map<std::string, Expected> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(root).string();
+    if (it->is_symlink()) out[rel] = {'l', fs::read_symlink(it->path()).string()};
+    else if (it->is_directory()) out[rel] = {'d', ""};
+    else out[rel] = {'f', ReadFile(it->path().string())};
+  }
+  return out;
+}
+
+TEST(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "k", {}, {}, 300ull << 20);
+  std::map<std::string, Expected> manifest;
+  {
+    LoopMount mount(image, dir.File("mnt"));
+    if (!mount.mounted()) GTEST_SKIP() << "no loop mount on this machine";
+    Fill(dir.path() / "mnt");
+    manifest = Manifest(dir.path() / "mnt");
+  }
+  OpenImage opened = OpenImageFile(image);
+  RecordingMessages messages;
+  CXfsVolume volume(messages);
+  NullProgress progress;
+  ASSERT_TRUE(volume.OpenVolume(*opened.view, progress));
+  EXPECT_TRUE(messages.texts.empty());
+
+  // The forks this test is about are really there.
+  auto format = [&](const std::string& path) {
+    std::vector<std::byte> bytes;
+    const XfsNode* node = TreePaths(volume.rootNode).at(path);
+    EXPECT_TRUE(volume.ReadInodeBytes(*opened.view, node->inodeNumber, bytes));
+    return DecodeInode(ByteView(bytes), volume.superblock)->format;
+  };
+  EXPECT_EQ(format("a"), xfs_format::kBtree);
+  EXPECT_EQ(format("frag"), xfs_format::kBtree);
+
+  // A file with two names appears once, under the folder read last.
+  const auto tree = TreePaths(volume.rootNode);
+  EXPECT_EQ(tree.count("h1") + tree.count("a/h2"), 1u);
+  const std::string linkKept = tree.count("h1") ? "a/h2" : "h1";
+  manifest.erase(linkKept);
+  for (const auto& [p, n] : tree) EXPECT_TRUE(manifest.count(p)) << "extra: " << p;
+  for (const auto& [p, e] : manifest) ASSERT_TRUE(tree.count(p)) << "missing: " << p;
+  for (const auto& [p, e] : manifest) {
+    if (e.kind != 'd') EXPECT_EQ(tree.at(p)->size, e.bytes.size()) << p;
+  }
+
+  const std::string out = dir.File("out");
+  std::vector<SaveFailure> failures;
+  ASSERT_TRUE(SaveNode(volume, *opened.view, volume.rootNode, out, progress, 0, &failures))
+      << failures.front().path << ": " << failures.front().reason;
+  for (const auto& [p, e] : manifest) {
+    const std::string path = out + "/" + p;
+    if (e.kind == 'l') EXPECT_EQ(fs::read_symlink(path).string(), e.bytes) << p;
+    else if (e.kind == 'f') EXPECT_EQ(ReadFile(path), e.bytes) << p;
+  }
+  // Holes stay holes: the sparse file's 20 MiB take a few blocks.
+  struct stat st {};
+  ASSERT_EQ(::stat((out + "/sparse").c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20);
+}
+
+}  // namespace
+}  // namespace vellumar::test
