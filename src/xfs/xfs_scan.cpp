@@ -38,6 +38,14 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
   rootNode.inodeNumber = superblock.rootInode;
   rootNode.parent = nullptr;
   inodeMap.emplace(rootNode.inodeNumber, &rootNode);
+  // What the root still reaches comes first (a short-form root has no block the sweep could
+  // find); the sweep then adds the blocks that are not represented yet.
+  std::vector<std::byte> rootInode;
+  if (ReadInodeBytes(view, rootNode.inodeNumber, rootInode)) {
+    StopOnly walkProgress(progress);
+    ReadInode(view, ByteView(rootInode), rootNode.inodeNumber, rootNode, walkProgress);
+    rootNode.SetNodeType(node_type::kFolder);
+  }
 
   const uint64_t blockSize = superblock.blockSize;
   const uint64_t dirBlockSize = superblock.DirBlockSize();

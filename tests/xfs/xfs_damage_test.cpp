@@ -1,0 +1,173 @@
+// Damaged volumes made with xfs_db -x: a zeroed primary superblock, a folder cut off from its
+// parent, entries that point at their own ancestors.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "xfs/save_node.h"
+#include "xfs/xfs_volume.h"
+#include "xfs_test_image.h"
+
+namespace vellumar::test {
+namespace {
+
+void XfsDb(const std::string& image, const std::vector<std::string>& commands) {
+  std::vector<std::string> argv{"xfs_db", "-x"};
+  for (const auto& c : commands) argv.insert(argv.end(), {"-c", c});
+  argv.push_back(image);
+  const ToolResult r = RunTool(argv);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // xfs_db reports a refused write on its output and still exits 0.
+  ASSERT_EQ(r.out.find("rror"), std::string::npos) << r.out;
+}
+
+// The xfs_db field path of the short-form entry called name in a directory inode.
+std::string ShortformEntryField(const std::string& image, uint64_t inode, const std::string& name) {
+  const ToolResult r = RunTool({"xfs_db", "-r", "-c", "inode " + std::to_string(inode), "-c", "print", image});
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string needle = ".name = \"" + name + "\"";
+    const auto at = line.find(needle);
+    if (at != std::string::npos) return line.substr(0, at);
+  }
+  ADD_FAILURE() << "no entry " << name << " in inode " << inode;
+  return {};
+}
+
+std::vector<TreeItem> LostTree() {
+  std::vector<TreeItem> items{{"keep.txt", 'f', "kept"}, {"lostdir", 'd', ""}, {"lostdir/inner", 'd', ""},
+                              {"lostdir/inner/deep.txt", 'f', "deep in the lost folder"}};
+  for (int i = 0; i < 60; ++i) {
+    items.push_back({"lostdir/file" + std::to_string(i), 'f', std::string(100 + i, static_cast<char>('a' + i % 26))});
+  }
+  return items;
+}
+
+struct Opened {
+  OpenImage image;
+  RecordingMessages messages;
+  std::unique_ptr<CXfsVolume> volume;
+  bool ok = false;
+};
+
+std::unique_ptr<Opened> Open(const std::string& path) {
+  auto o = std::make_unique<Opened>();
+  o->image = OpenImageFile(path);
+  o->volume = std::make_unique<CXfsVolume>(o->messages);
+  NullProgress progress;
+  o->ok = o->volume->OpenVolume(*o->image.view, progress);
+  return o;
+}
+
+std::vector<std::string> Paths(const XfsNode& root) {
+  std::vector<std::string> out;
+  for (const auto& [p, n] : TreePaths(root)) out.push_back(p);
+  return out;
+}
+
+struct SecondaryCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool dropRootFromCopies;
+};
+
+class XfsSecondarySuperblock : public ::testing::TestWithParam<SecondaryCase> {};
+
+TEST_P(XfsSecondarySuperblock, OpensThroughACopyWithTheSameTree) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "s", LostTree(), GetParam().options, 300ull << 20);
+  auto before = Open(image);
+  ASSERT_TRUE(before->ok);
+  const uint64_t root = before->volume->superblock.rootInode;
+  const uint32_t agcount = before->volume->superblock.agcount;
+  std::vector<std::string> damage{"sb 0", "write -d magicnum 0"};
+  if (GetParam().dropRootFromCopies) {
+    for (uint32_t g = 1; g < agcount; ++g) damage.insert(damage.end(), {"sb " + std::to_string(g), "write -d rootino -1"});
+  }
+  XfsDb(image, damage);
+
+  auto after = Open(image);
+  ASSERT_TRUE(after->ok);
+  EXPECT_FALSE(after->volume->primarySuperblock);
+  EXPECT_TRUE(after->messages.Saw("超级块信息获取开错误,搜索超级块。"));
+  EXPECT_EQ(after->volume->superblock.rootInode, root);
+  EXPECT_EQ(Paths(after->volume->rootNode), Paths(before->volume->rootNode));
+  NullProgress progress;
+  ASSERT_TRUE(SaveNode(*after->volume, *after->image.view, after->volume->rootNode, dir.File("out"), progress, 0));
+  EXPECT_EQ(ReadFile(dir.File("out/lostdir/inner/deep.txt")), "deep in the lost folder");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, XfsSecondarySuperblock,
+    ::testing::Values(SecondaryCase{"v5_ag4", {"-d", "agcount=4"}, false},
+                      SecondaryCase{"v5_ag8", {"-d", "agcount=8"}, false},
+                      SecondaryCase{"v5_ag16", {"-d", "agcount=16"}, false},
+                      SecondaryCase{"v4_ag16", {"-m", "crc=0", "-d", "agcount=16"}, false},
+                      SecondaryCase{"v5_ag8_root_from_group0", {"-d", "agcount=8"}, true},
+                      SecondaryCase{"v4_ag4_root_from_group0", {"-m", "crc=0", "-b", "size=1024", "-d", "agcount=4"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XfsSecondarySuperblock, NoCopyAnywhereFailsTheOpen) {
+  std::vector<std::byte> bytes(64 * 512);
+  MemoryDevice device(bytes);
+  auto view = OpenRangeView(device, 0, device.Size());
+  RecordingMessages messages;
+  CXfsVolume volume(messages);
+  NullProgress progress;
+  EXPECT_FALSE(volume.OpenVolume(*view, progress));
+  EXPECT_EQ(volume.superblockUsable, 0);
+  EXPECT_TRUE(messages.Saw("没有找到超级块。"));
+  EXPECT_FALSE(volume.ScanVolume(*view, progress));
+}
+
+class XfsLostFolder : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(XfsLostFolder, ScanFindsTheFolderCutOffFromItsParent) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const auto items = LostTree();
+  const std::string image = MakeXfsImage(dir, "l", items, GetParam());
+  const uint64_t root = Open(image)->volume->superblock.rootInode;
+  XfsDb(image, {"inode " + std::to_string(root), "write " + ShortformEntryField(image, root, "lostdir") + ".inumber.i4 0"});
+
+  auto o = Open(image);
+  ASSERT_TRUE(o->ok);
+  EXPECT_EQ(Paths(o->volume->rootNode), std::vector<std::string>{"keep.txt"});
+
+  NullProgress progress;
+  ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
+  const auto tree = TreePaths(o->volume->rootNode);
+  EXPECT_TRUE(tree.count("keep.txt"));
+  EXPECT_TRUE(tree.count("inner/deep.txt"));
+  for (int i = 0; i < 60; ++i) EXPECT_TRUE(tree.count("file" + std::to_string(i))) << i;
+  ASSERT_TRUE(SaveNode(*o->volume, *o->image.view, o->volume->rootNode, dir.File("out"), progress, 0));
+  for (const TreeItem& item : items) {
+    if (item.kind != 'f' || item.path.rfind("lostdir/", 0) != 0) continue;
+    EXPECT_EQ(ReadFile(dir.File("out/" + item.path.substr(8))), item.bytes) << item.path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, XfsLostFolder,
+                         ::testing::Values(std::vector<std::string>{"-m", "crc=0", "-n", "ftype=0"},
+                                           std::vector<std::string>{"-b", "size=1024"}));
+
+TEST(XfsHostileEntries, EntriesNamingTheirAncestorsAreIgnored) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const std::string image = MakeXfsImage(
+      dir, "c", {{"a", 'd', ""}, {"a/b", 'd', ""}, {"a/b/x", 'f', "x"}, {"a/b/c", 'd', ""}, {"a/b/c/y", 'f', "y"}}, {});
+  auto before = Open(image);
+  const auto tree = TreePaths(before->volume->rootNode);
+  const uint64_t root = before->volume->superblock.rootInode;
+  const uint64_t a = tree.at("a")->inodeNumber, b = tree.at("a/b")->inodeNumber;
+  // In b: "c" names a (the parent's parent), "x" names b itself.
+  XfsDb(image, {"inode " + std::to_string(b), "write " + ShortformEntryField(image, b, "c") + ".inumber.i4 " + std::to_string(a),
+                "write " + ShortformEntryField(image, b, "x") + ".inumber.i4 " + std::to_string(b)});
+  auto o = Open(image);
+  ASSERT_TRUE(o->ok);
+  EXPECT_EQ(Paths(o->volume->rootNode), (std::vector<std::string>{"a", "a/b"}));
+}
+
+}  // namespace
+}  // namespace vellumar::test
