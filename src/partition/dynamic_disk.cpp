@@ -1,12 +1,76 @@
 #include "partition/dynamic_disk.h"
 
-#include "core/byte_view.h"
+#include <limits>
 
 namespace vellumar {
 
-bool AnalyseDynamicDisk(const BlockDevice& device, DiskInfo&, DiskList&) {
-  const auto sector = ReadBytes(device, 6 * SECTOR_SIZE, SECTOR_SIZE);
-  return ByteView(sector).Matches(0, "PRIVHEAD") && false;
+void AttachMemberDisk(DiskInfo& group, const DiskInfo& disk) {
+  if (disk.memberId.empty()) return;
+  for (PartitionInfo& volume : group.partitions)
+    for (auto& [index, member] : volume.members)
+      if (GuidKey(member.diskGuid) == disk.memberId) member.path = disk.devicePath;
+}
+
+void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, const LdmPrivhead& header, DiskList& list) {
+  for (const LdmComponent& c : db.components) {
+    PartitionInfo p;
+    p.name = c.name;
+    p.memberLayout = c.layout;
+    // A stripe unit beyond the record's 16 bits cannot be read; 0 makes striped reads fail.
+    p.stripeSectors = c.stripeSize <= std::numeric_limits<uint16_t>::max() ? static_cast<uint16_t>(c.stripeSize) : 0;
+    for (const LdmVolume& v : db.volumes)
+      if (v.id == c.parentId) {
+        p.typeByte = v.partitionType;
+        p.sectorCount = v.size;
+        p.driveLetter = v.driveHint;
+        break;
+      }
+    for (const LdmPartition& part : db.partitions) {
+      if (part.parentId != c.id) continue;
+      if (p.members.size() > std::numeric_limits<uint8_t>::max()) break;  // keys are one byte
+      StripeMember m;
+      m.startSector = part.start + header.logicalDiskStart;
+      m.sectorCount = part.size;
+      for (const auto& [number, disk] : db.disks)
+        if (disk.id == part.diskId) {
+          m.diskGuid = disk.guid;
+          break;
+        }
+      p.members[static_cast<uint8_t>(p.members.size())] = m;
+    }
+    group.partitions.push_back(std::move(p));
+  }
+  for (const DiskInfo& d : list)
+    if (d.kind != disk_kind::kLdmGroup && d.groupId == group.groupId) AttachMemberDisk(group, d);
+}
+
+bool AnalyseDynamicDisk(const BlockDevice& device, DiskInfo& disk, DiskList& list) {
+  const auto header = ReadPrivhead(device);
+  if (!header) return false;
+  DiskInfo fresh;
+  fresh.kind = disk_kind::kLdmGroup;
+  fresh.groupId = GuidKey(header->groupGuid);
+  // The group's name makes the group's identity text; LDM groups have no other.
+  fresh.vendorId = header->groupName;
+  disk.groupId = fresh.groupId;
+  disk.memberId = GuidKey(header->diskGuid);
+  const auto vmdb = ReadVmdb(device, *header);
+  if (!vmdb) return false;
+
+  auto isGroup = [&](const DiskInfo& d) { return d.kind == disk_kind::kLdmGroup && d.groupId == fresh.groupId; };
+  if (DiskInfo* listed = list.Find(isGroup)) {
+    AttachMemberDisk(*listed, disk);
+    return true;
+  }
+  DiskInfo& group = list.Append(fresh);
+  LdmDatabase db;
+  if (!ParseVblkArea(db, *header, device, *vmdb)) {
+    list.Remove(&group);
+    return false;
+  }
+  BuildDynamicVolumes(db, group, *header, list);
+  AttachMemberDisk(group, disk);
+  return true;
 }
 
 }  // namespace vellumar

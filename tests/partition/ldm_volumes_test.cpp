@@ -1,0 +1,261 @@
+// Dynamic disks built by the LDM image helper: one disk group over three disks with a
+// simple, a spanned, a striped and a RAID-5 volume, cross-checked by ldmtool, read back
+// through the volume view, and damaged one header field at a time.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "core/volume_view.h"
+#include "partition/dynamic_disk.h"
+#include "partition/ldm_image.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace vellumar {
+namespace {
+
+using test::LdmImageBuilder;
+using test::LdmVolumeSpec;
+
+constexpr uint64_t kUnit = 128;  // stripe unit of the striped and RAID-5 volumes, sectors
+
+// Every sector names its volume and number.
+std::string VolumeBytes(const std::string& name, uint64_t sectors) {
+  std::string data;
+  for (uint64_t s = 0; s < sectors; ++s) {
+    std::string sector = name + ":" + std::to_string(s) + ":";
+    while (sector.size() < 512) sector += sector;
+    data += sector.substr(0, 512);
+  }
+  return data;
+}
+
+class LdmVolumes : public ::testing::Test {
+ protected:
+  LdmVolumes() : builder(3) {
+    builder.volumes = {
+        {"Volume1", 2, 0, {{0, 0, 1024}}, "E:"},
+        {"Volume2", 2, 0, {{0, 1024, 512}, {1, 0, 1536}}, ""},
+        {"Volume3", 1, kUnit, {{1, 1536, 512}, {2, 0, 512}, {0, 1536, 512}}, ""},
+        {"Volume4", 3, kUnit, {{0, 2048, 1024}, {1, 2048, 1024}, {2, 512, 1024}}, ""},
+    };
+  }
+
+  void SetUp() override { Write(builder.Build()); }
+
+  void Write(std::vector<std::vector<uint8_t>> images) {
+    for (const LdmVolumeSpec& v : builder.volumes)
+      builder.Lay(images, v, VolumeBytes(v.name, LdmImageBuilder::VolumeSectors(v)), kUnit);
+    for (std::size_t i = 0; i < images.size(); ++i)
+      std::ofstream(Image(i), std::ios::binary)
+          .write(reinterpret_cast<const char*>(images[i].data()), static_cast<std::streamsize>(images[i].size()));
+  }
+
+  std::string Image(std::size_t i) const { return dir.File("disk" + std::to_string(i) + ".img"); }
+
+  // Analyses the images in the order given; returns how many were taken as dynamic disks.
+  int Analyse(const std::vector<int>& order) {
+    int taken = 0;
+    for (int i : order) {
+      DiskInfo disk;
+      disk.devicePath = Image(i);
+      disk.vendorId = "disk" + std::to_string(i) + ".img";
+      const BlockDevice* dev = pool.Get(disk.devicePath);
+      EXPECT_NE(dev, nullptr);
+      if (dev && AnalyseDynamicDisk(*dev, disk, list)) ++taken;
+      list.Append(disk);
+    }
+    return taken;
+  }
+
+  const DiskInfo* Group() const {
+    return list.Find([](const DiskInfo& d) { return d.kind == disk_kind::kLdmGroup; });
+  }
+
+  std::string ReadAll(const DiskInfo& group, const PartitionInfo& volume) {
+    auto view = OpenPartitionView(group, volume, pool);
+    EXPECT_NE(view, nullptr);
+    if (!view) return {};
+    std::string out(view->Size(), '\0');
+    const ReadOutcome r = view->Read(0, {reinterpret_cast<std::byte*>(out.data()), out.size()});
+    EXPECT_TRUE(r.ok) << volume.name;
+    EXPECT_EQ(r.missingBytes, 0u) << volume.name;
+    return out;
+  }
+
+  LdmImageBuilder builder;
+  test::TempDir dir;
+  DiskList list;
+  DevicePool pool;
+};
+
+TEST_F(LdmVolumes, OneGroupInAnyOrderWithEveryMemberOnItsDisk) {
+  // The last record lies in the last sector of the record area, which must be examined too.
+  ASSERT_EQ(builder.LastSequence() % 4, 0u);
+  for (const auto& order : {std::vector<int>{0, 1, 2}, std::vector<int>{2, 1, 0}, std::vector<int>{1, 2, 0}}) {
+    list = DiskList();
+    SCOPED_TRACE("first disk " + std::to_string(order.front()));
+    ASSERT_EQ(Analyse(order), 3);
+    ASSERT_EQ(std::count_if(list.begin(), list.end(), [](const DiskInfo& d) { return d.kind == disk_kind::kLdmGroup; }), 1);
+    const DiskInfo* group = Group();
+    EXPECT_EQ(group, &*list.begin());  // listed just before the disk that introduced it
+    EXPECT_EQ(group->groupId, GuidKey(*ParseGuidText(builder.groupGuid)));
+    EXPECT_TRUE(group->devicePath.empty());
+    EXPECT_EQ(group->vendorId, builder.groupName);
+    ASSERT_EQ(group->partitions.size(), builder.volumes.size());
+    for (std::size_t v = 0; v < builder.volumes.size(); ++v) {
+      const LdmVolumeSpec& spec = builder.volumes[v];
+      const PartitionInfo& p = group->partitions[v];
+      SCOPED_TRACE(spec.name);
+      EXPECT_EQ(p.name, spec.name + "-01");
+      EXPECT_EQ(p.memberLayout, spec.layout);
+      EXPECT_EQ(p.stripeSectors, spec.stripeSize);
+      EXPECT_EQ(p.sectorCount, LdmImageBuilder::VolumeSectors(spec));
+      EXPECT_EQ(p.typeByte, 0x07);
+      EXPECT_EQ(p.driveLetter, spec.driveHint);
+      ASSERT_EQ(p.members.size(), spec.parts.size());
+      for (std::size_t k = 0; k < spec.parts.size(); ++k) {
+        const StripeMember& m = p.members.at(static_cast<uint8_t>(k));
+        EXPECT_EQ(m.startSector, test::kLdmDataStart + spec.parts[k].start);
+        EXPECT_EQ(m.sectorCount, spec.parts[k].size);
+        EXPECT_EQ(m.path, Image(spec.parts[k].disk));
+        EXPECT_EQ(m.diskGuid, *ParseGuidText(builder.diskGuids[spec.parts[k].disk]));
+      }
+    }
+    for (const DiskInfo& d : list) {
+      if (d.kind == disk_kind::kLdmGroup) continue;
+      EXPECT_EQ(d.groupId, group->groupId);
+      const int i = d.vendorId[4] - '0';
+      EXPECT_EQ(d.memberId, GuidKey(*ParseGuidText(builder.diskGuids[i])));
+    }
+  }
+}
+
+TEST_F(LdmVolumes, LdmtoolListsTheSameVolumesAndExtents) {
+  if (!test::HaveTool("ldmtool")) GTEST_SKIP() << "ldmtool is not installed";
+  ASSERT_EQ(Analyse({0, 1, 2}), 3);
+  const DiskInfo* group = Group();
+  auto ldmtool = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"ldmtool"};
+    for (int i = 0; i < 3; ++i) argv.insert(argv.end(), {"-d", Image(i)});
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = test::RunTool(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return nlohmann::json::parse(r.out.empty() ? "null" : r.out);
+  };
+  const std::string guid = builder.groupGuid;
+  const auto dg = ldmtool({"show", "diskgroup", guid});
+  ASSERT_TRUE(dg.is_object());
+  EXPECT_EQ(dg["name"], builder.groupName);
+  ASSERT_EQ(dg["volumes"].size(), group->partitions.size());
+  std::map<std::string, nlohmann::json> disks;
+  for (const auto& name : dg["disks"]) disks[name] = ldmtool({"show", "disk", guid, name});
+  for (std::size_t v = 0; v < group->partitions.size(); ++v) {
+    const PartitionInfo& p = group->partitions[v];
+    const std::string name = dg["volumes"][v];
+    SCOPED_TRACE(name);
+    const auto vol = ldmtool({"show", "volume", guid, name});
+    const std::string type = vol["type"];
+    const uint8_t layout = type == "striped" ? 1 : type == "RAID5" ? 3 : 2;  // simple and spanned: 2
+    EXPECT_EQ(p.memberLayout, layout) << type;
+    EXPECT_EQ(p.sectorCount, vol["size"].get<uint64_t>());
+    EXPECT_EQ(p.stripeSectors, vol["chunk-size"].get<uint64_t>());
+    EXPECT_EQ(p.driveLetter, vol.value("hint", std::string()));
+    ASSERT_EQ(p.members.size(), vol["partitions"].size());
+    for (std::size_t k = 0; k < p.members.size(); ++k) {
+      const auto part = ldmtool({"show", "partition", guid, vol["partitions"][k]});
+      const auto& disk = disks.at(part["disk"]);
+      const StripeMember& m = p.members.at(static_cast<uint8_t>(k));
+      EXPECT_EQ(m.startSector, disk["data-start"].get<uint64_t>() + part["start"].get<uint64_t>());
+      EXPECT_EQ(m.sectorCount, part["size"].get<uint64_t>());
+      EXPECT_EQ(m.diskGuid, *ParseGuidText(disk["guid"].get<std::string>()));
+      EXPECT_EQ(m.path, disk["device"].get<std::string>());
+    }
+  }
+}
+
+TEST_F(LdmVolumes, VolumesReadBackAndRaid5RebuildsAnyMissingDisk) {
+  ASSERT_EQ(Analyse({0, 1, 2}), 3);
+  for (const PartitionInfo& p : Group()->partitions) {
+    const std::string want = VolumeBytes(p.name.substr(0, 7), p.sectorCount);
+    EXPECT_EQ(ReadAll(*Group(), p), want) << p.name;
+  }
+  for (int missing = 0; missing < 3; ++missing) {
+    list = DiskList();
+    std::vector<int> present;
+    for (int i = 0; i < 3; ++i)
+      if (i != missing) present.push_back(i);
+    ASSERT_EQ(Analyse(present), 2);
+    const PartitionInfo& raid = Group()->partitions.at(3);
+    EXPECT_EQ(ReadAll(*Group(), raid), VolumeBytes("Volume4", raid.sectorCount)) << "without disk " << missing;
+  }
+}
+
+// Each case damages the images and must leave no group and no volume behind.
+TEST_F(LdmVolumes, DamagedHeadersAndDatabasesAreRejected) {
+  struct Case {
+    const char* fault;
+    void (*damage)(LdmImageBuilder&, std::vector<std::vector<uint8_t>>&);
+  };
+  auto privheadAt = [](std::vector<uint8_t>& img, uint64_t sector) { return &img[sector * 512]; };
+  static decltype(privheadAt) at = privheadAt;
+  const Case cases[] = {
+      {"copy 192 sectors before the end differs",
+       [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
+         at(d[0], test::kLdmDiskSectors - 192)[291 + 7] ^= 0x01;  // logical-disk length
+       }},
+      {"version 2.10", [](LdmImageBuilder& b, std::vector<std::vector<uint8_t>>& d) {
+         b.privMinor = 10;
+         d = b.Build();
+       }},
+      {"disk GUID text with a letter beyond f",
+       [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
+         for (uint64_t s : {uint64_t{6}, test::kLdmDiskSectors - 1, test::kLdmDiskSectors - 192}) at(d[0], s)[48 + 3] = 'g';
+       }},
+      {"logical disk reaching into the configuration area",
+       [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
+         for (uint64_t s : {uint64_t{6}, test::kLdmDiskSectors - 1, test::kLdmDiskSectors - 192}) at(d[0], s)[291 + 7] += 1;
+       }},
+      {"VMDB version 4.9",
+       [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
+         at(d[0], test::kLdmConfigStart + 17)[21] = 9;
+       }},
+      {"record area larger than the configuration area",
+       [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
+         at(d[0], test::kLdmConfigStart + 17)[4] = 0x7F;  // last sequence number
+       }},
+      {"no record passes the VBLK checks",
+       [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
+         for (int seq = 4; seq < 64; ++seq) at(d[0], test::kLdmConfigStart + 17)[seq * 128] = 'X';
+       }},
+  };
+  for (const Case& c : cases) {
+    LdmImageBuilder b = builder;
+    auto images = b.Build();
+    c.damage(b, images);
+    Write(std::move(images));
+    list = DiskList();
+    EXPECT_EQ(Analyse({0}), 0) << c.fault;
+    EXPECT_EQ(Group(), nullptr) << c.fault;
+    EXPECT_EQ(list.size(), 1u) << c.fault;
+  }
+}
+
+TEST(LdmGuid, TextParsesOnlyInItsExactShape) {
+  const auto good = ParseGuidText("0123abCD-ef01-2345-6789-abcdefABCDEF");
+  ASSERT_TRUE(good);
+  EXPECT_EQ((*good)[0], 0x01);
+  EXPECT_EQ((*good)[3], 0xCD);
+  EXPECT_EQ((*good)[4], 0xEF);
+  EXPECT_EQ((*good)[15], 0xEF);
+  EXPECT_EQ(GuidKey(*good), "13517120523913569103137171205239171205239");
+  for (const char* bad : {"0123abcd-ef01-2345-6789-abcdefabcdeg", "0123abcd-ef01-2345-6789+abcdefabcdef",
+                          "0123abcdef01-2345-6789-abcdefabcdef0", "0123abcd-ef01-2345-6789-abcdefabcde",
+                          "0123abc--ef01-2345-6789-abcdefabcdef", " 123abcd-ef01-2345-6789-abcdefabcdef"})
+    EXPECT_FALSE(ParseGuidText(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace vellumar
