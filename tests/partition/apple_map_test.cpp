@@ -9,9 +9,6 @@
 namespace vellumar {
 namespace {
 
-void PutBe(std::vector<std::byte>& b, std::size_t off, uint64_t v, int width) {
-  for (int i = width - 1; i >= 0; --i, v >>= 8) b[off + i] = static_cast<std::byte>(v & 0xFF);
-}
 void PutText(std::vector<std::byte>& b, std::size_t off, const std::string& s) {
   std::memcpy(b.data() + off, s.data(), s.size());
 }
@@ -24,16 +21,16 @@ struct AppleDisk {
 
   AppleDisk(uint32_t bs, uint32_t blocks, uint32_t mapEntries) : blockSize(bs), bytes(uint64_t{bs} * blocks) {
     PutText(bytes, 0, "ER");
-    PutBe(bytes, 2, bs, 2);
-    PutBe(bytes, 4, blocks, 4);
+    test::PutBe(bytes, 2, bs, 2);
+    test::PutBe(bytes, 4, blocks, 4);
     this->mapEntries = mapEntries;
   }
   void Entry(uint32_t index, const std::string& name, const std::string& type, uint32_t first, uint32_t count) {
     const std::size_t off = std::size_t{blockSize} * (1 + index);
     PutText(bytes, off, "PM");
-    PutBe(bytes, off + 4, mapEntries, 4);
-    PutBe(bytes, off + 8, first, 4);
-    PutBe(bytes, off + 12, count, 4);
+    test::PutBe(bytes, off + 4, mapEntries, 4);
+    test::PutBe(bytes, off + 8, first, 4);
+    test::PutBe(bytes, off + 12, count, 4);
     PutText(bytes, off + 16, name);
     PutText(bytes, off + 48, type);
   }
@@ -155,7 +152,7 @@ TEST(AppleMap, BrokenMapsEndCleanly) {
   }
   {  // block size 0 would become the disk's sector size and a divisor
     AppleDisk a(512, 100, 1);
-    PutBe(a.bytes, 2, 0, 2);
+    test::PutBe(a.bytes, 2, 0, 2);
     int result = 0;
     const DiskInfo disk = Read(a, &result);
     EXPECT_EQ(result, -1);

@@ -64,9 +64,6 @@ TEST(BootSectorTests, EachRealVolumePassesOnlyItsOwnTest) {
   }
 }
 
-void PutU32(std::vector<std::byte>& b, std::size_t off, uint32_t v) { std::memcpy(b.data() + off, &v, 4); }
-void PutU16(std::vector<std::byte>& b, std::size_t off, uint16_t v) { std::memcpy(b.data() + off, &v, 2); }
-
 // One broken field at a time must make a real boot sector or superblock fail its test.
 TEST(BootSectorTests, OneBrokenFieldFailsTheTest) {
   test::TempDir dir;
@@ -86,19 +83,19 @@ TEST(BootSectorTests, OneBrokenFieldFailsTheTest) {
   auto extTest = [](const auto& b) { return CheckExtSuperblock(ByteView(b).Sub(1024)); };
   auto exfatTest = [](const auto& b) { return CheckExfatBoot(ByteView(b)); };
   const Case cases[] = {
-      {"fat32 signature", &fat32, [](auto& b) { PutU16(b, 510, 0); }, fat32Test},
+      {"fat32 signature", &fat32, [](auto& b) { test::PutLe(b, 510, 0, 2); }, fat32Test},
       {"fat32 one FAT", &fat32, [](auto& b) { b[16] = std::byte{1}; }, fat32Test},
-      {"fat32 backup boot 0", &fat32, [](auto& b) { PutU16(b, 50, 0); }, fat32Test},
-      {"fat32 4K sectors", &fat32, [](auto& b) { PutU16(b, 11, 4096); }, fat32Test},
-      {"ntfs hidden sectors 0", &ntfs, [](auto& b) { PutU32(b, 28, 0); }, ntfsTest},
+      {"fat32 backup boot 0", &fat32, [](auto& b) { test::PutLe(b, 50, 0, 2); }, fat32Test},
+      {"fat32 4K sectors", &fat32, [](auto& b) { test::PutLe(b, 11, 4096, 2); }, fat32Test},
+      {"ntfs hidden sectors 0", &ntfs, [](auto& b) { test::PutLe(b, 28, 0, 4); }, ntfsTest},
       {"ntfs oem id", &ntfs, [](auto& b) { b[3] = std::byte{'X'}; }, ntfsTest},
-      {"ext creator os Hurd", &ext4, [](auto& b) { PutU32(b, 1024 + 72, 1); }, extTest},
-      {"ext inode size 64", &ext4, [](auto& b) { PutU16(b, 1024 + 88, 64); }, extTest},
-      {"ext block log 22", &ext4, [](auto& b) { PutU32(b, 1024 + 24, 22); }, extTest},
-      {"ext block log 200", &ext4, [](auto& b) { PutU32(b, 1024 + 24, 200); }, extTest},
-      {"ext never written", &ext4, [](auto& b) { PutU32(b, 1024 + 48, 0); }, extTest},
-      {"ext free inodes", &ext4, [](auto& b) { PutU32(b, 1024 + 16, 0xFFFFFFFF); }, extTest},
-      {"ext magic", &ext4, [](auto& b) { PutU16(b, 1024 + 56, 0xEF51); }, extTest},
+      {"ext creator os Hurd", &ext4, [](auto& b) { test::PutLe(b, 1024 + 72, 1, 4); }, extTest},
+      {"ext inode size 64", &ext4, [](auto& b) { test::PutLe(b, 1024 + 88, 64, 2); }, extTest},
+      {"ext block log 22", &ext4, [](auto& b) { test::PutLe(b, 1024 + 24, 22, 4); }, extTest},
+      {"ext block log 200", &ext4, [](auto& b) { test::PutLe(b, 1024 + 24, 200, 4); }, extTest},
+      {"ext never written", &ext4, [](auto& b) { test::PutLe(b, 1024 + 48, 0, 4); }, extTest},
+      {"ext free inodes", &ext4, [](auto& b) { test::PutLe(b, 1024 + 16, 0xFFFFFFFF, 4); }, extTest},
+      {"ext magic", &ext4, [](auto& b) { test::PutLe(b, 1024 + 56, 0xEF51, 2); }, extTest},
       {"exfat must-be-zero", &exfat, [](auto& b) { b[63] = std::byte{1}; }, exfatTest},
   };
   for (const Case& c : cases) {

@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "partition/analyse_disk.h"
+#include "partition_fixtures.h"
 
 namespace vellumar {
 namespace {
 
-void PutLe(std::vector<std::byte>& b, std::size_t off, uint64_t v, int width) {
-  for (int i = 0; i < width; ++i, v >>= 8) b[off + i] = static_cast<std::byte>(v & 0xFF);
-}
-
 void SetEntry(std::vector<std::byte>& b, uint64_t sector, int index, uint8_t id, uint32_t first, uint32_t count) {
   const std::size_t off = sector * 512 + 446 + 16 * index;
   b[off + 4] = static_cast<std::byte>(id);
-  PutLe(b, off + 8, first, 4);
-  PutLe(b, off + 12, count, 4);
-  PutLe(b, sector * 512 + 510, 0xAA55, 2);
+  test::PutLe(b, off + 8, first, 4);
+  test::PutLe(b, off + 12, count, 4);
+  test::PutLe(b, sector * 512 + 510, 0xAA55, 2);
 }
 
 std::deque<PartitionInfo> Analyse(std::vector<std::byte> bytes) {
@@ -99,7 +95,7 @@ TEST(ExtendedChain, UnsignedOrMissingEbrEndsTheChain) {
   SetEntry(b, 200, 1, 0x05, 100, 50);   // EBR at 300 without signature
   SetEntry(b, 200, 2, 0x05, 5000, 50);  // EBR beyond the device
   SetEntry(b, 300, 0, 0x83, 10, 5);
-  PutLe(b, 300 * 512 + 510, 0, 2);
+  test::PutLe(b, 300 * 512 + 510, 0, 2);
   const auto parts = Analyse(b);
   EXPECT_EQ(parts.size(), 1u);
 }

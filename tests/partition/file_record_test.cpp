@@ -11,21 +11,18 @@
 namespace vellumar {
 namespace {
 
-void Put16(std::vector<std::byte>& b, std::size_t off, uint16_t v) { std::memcpy(b.data() + off, &v, 2); }
-void Put32(std::vector<std::byte>& b, std::size_t off, uint32_t v) { std::memcpy(b.data() + off, &v, 4); }
-
 // A file record as NTFS writes it: sequence number 0x0007 at both sector ends, the saved
 // words 0xAAAA and 0xBBBB in the update-sequence array at usa.
 std::vector<std::byte> Record(uint16_t usa = 0x30) {
   std::vector<std::byte> r(kFileRecordBytes);
   std::memcpy(r.data(), "FILE", 4);
-  Put16(r, 4, usa);
-  Put16(r, 6, 3);
-  Put16(r, usa, 0x0007);
-  Put16(r, usa + 2, 0xAAAA);
-  Put16(r, usa + 4, 0xBBBB);
-  Put16(r, 510, 0x0007);
-  Put16(r, 1022, 0x0007);
+  test::PutLe(r, 4, usa, 2);
+  test::PutLe(r, 6, 3, 2);
+  test::PutLe(r, usa, 0x0007, 2);
+  test::PutLe(r, usa + 2, 0xAAAA, 2);
+  test::PutLe(r, usa + 4, 0xBBBB, 2);
+  test::PutLe(r, 510, 0x0007, 2);
+  test::PutLe(r, 1022, 0x0007, 2);
   return r;
 }
 
@@ -46,10 +43,10 @@ TEST(FileRecord, RejectsAndLeavesTheBufferUnchanged) {
   };
   const Case cases[] = {
       {"magic", [](auto& r) { r[0] = std::byte{'B'}; }},
-      {"usa offset 0x40", [](auto& r) { Put16(r, 4, 0x40); }},
-      {"usa offset beyond the record", [](auto& r) { Put16(r, 4, 0xFF30); }},
-      {"second sector torn", [](auto& r) { Put16(r, 1022, 0x0008); }},
-      {"first sector torn", [](auto& r) { Put16(r, 510, 0x0006); }},
+      {"usa offset 0x40", [](auto& r) { test::PutLe(r, 4, 0x40, 2); }},
+      {"usa offset beyond the record", [](auto& r) { test::PutLe(r, 4, 0xFF30, 2); }},
+      {"second sector torn", [](auto& r) { test::PutLe(r, 1022, 0x0008, 2); }},
+      {"first sector torn", [](auto& r) { test::PutLe(r, 510, 0x0006, 2); }},
   };
   for (const Case& c : cases) {
     auto r = Record();
@@ -67,28 +64,28 @@ TEST(FileRecord, RejectsAndLeavesTheBufferUnchanged) {
 // sector per cluster, so the record lies at sector 2 + 6.
 std::vector<std::byte> NtfsWithVolumeRecord(const std::vector<std::byte>& record) {
   std::vector<std::byte> image(16 * 512);
-  Put16(image, 11, 512);
+  test::PutLe(image, 11, 512, 2);
   image[13] = std::byte{1};
-  Put32(image, 48, 2);
+  test::PutLe(image, 48, 2, 4);
   std::memcpy(image.data() + 8 * 512, record.data(), record.size());
   return image;
 }
 
 TEST(FileRecord, NtfsLabelWalkEndsOnBrokenAttributes) {
   auto record = Record();
-  Put16(record, 20, 0x38);  // first attribute
+  test::PutLe(record, 20, 0x38, 2);  // first attribute
   // $STANDARD_INFORMATION with length 0: the walk must stop instead of spinning on it.
-  Put32(record, 0x38, 0x10);
-  Put32(record, 0x3C, 0);
+  test::PutLe(record, 0x38, 0x10, 4);
+  test::PutLe(record, 0x3C, 0, 4);
   MemoryDevice zeroLength(NtfsWithVolumeRecord(record));
   EXPECT_EQ(ReadVolumeLabel(zeroLength, 0, 7), "");
 
   // A label attribute whose value runs past the record is cut at the record's end.
-  Put32(record, 0x3C, 0x18);
-  Put32(record, 0x50, 0x60);
-  Put32(record, 0x54, 0x20);
-  Put32(record, 0x60, 0xFFFFFFF0);  // value length
-  Put16(record, 0x64, 1024 - 0x50 - 8);  // value offset: 8 bytes before the record's end
+  test::PutLe(record, 0x3C, 0x18, 4);
+  test::PutLe(record, 0x50, 0x60, 4);
+  test::PutLe(record, 0x54, 0x20, 4);
+  test::PutLe(record, 0x60, 0xFFFFFFF0, 4);  // value length
+  test::PutLe(record, 0x64, 1024 - 0x50 - 8, 2);  // value offset: 8 bytes before the record's end
   std::memcpy(record.data() + 1016, "A\0B\0C\0", 6);
   MemoryDevice cut(NtfsWithVolumeRecord(record));
   // The last word of the record is the restored 0xBBBB, read as U+BBBB.

@@ -10,10 +10,6 @@
 namespace vellumar {
 namespace {
 
-void PutLe(std::vector<std::byte>& b, std::size_t off, uint64_t v, int width) {
-  for (int i = 0; i < width; ++i, v >>= 8) b[off + i] = static_cast<std::byte>(v & 0xFF);
-}
-
 constexpr uint8_t kBasicData[16] = {0xA2, 0xA0, 0xD0, 0xEB, 0xE5, 0xB9, 0x33, 0x44,
                                     0x87, 0xC0, 0x68, 0xB6, 0xB7, 0x26, 0x99, 0xC7};
 
@@ -24,24 +20,24 @@ struct GptImage {
   uint32_t entryBytes = 128;
 
   GptImage(uint32_t count, uint32_t size, uint64_t arraySector = 2) : entryBytes(size) {
-    PutLe(bytes, 510, 0xAA55, 2);
+    test::PutLe(bytes, 510, 0xAA55, 2);
     bytes[446 + 4] = std::byte{0xEE};
-    PutLe(bytes, 446 + 8, 1, 4);
-    PutLe(bytes, 446 + 12, 127, 4);
+    test::PutLe(bytes, 446 + 8, 1, 4);
+    test::PutLe(bytes, 446 + 12, 127, 4);
     bytes[462 + 4] = std::byte{0x83};  // a second MBR entry: listed unless the disk stops
-    PutLe(bytes, 462 + 8, 100, 4);
-    PutLe(bytes, 462 + 12, 20, 4);
+    test::PutLe(bytes, 462 + 8, 100, 4);
+    test::PutLe(bytes, 462 + 12, 20, 4);
     std::memcpy(bytes.data() + 512, "EFI PART", 8);
-    PutLe(bytes, 512 + 72, arraySector, 8);
-    PutLe(bytes, 512 + 80, count, 4);
-    PutLe(bytes, 512 + 84, size, 4);
+    test::PutLe(bytes, 512 + 72, arraySector, 8);
+    test::PutLe(bytes, 512 + 80, count, 4);
+    test::PutLe(bytes, 512 + 84, size, 4);
   }
   void Entry(uint32_t index, const uint8_t (&type)[16], uint64_t first, uint64_t last, const std::u16string& name) {
     const std::size_t off = 1024 + std::size_t{index} * entryBytes;
     std::memcpy(bytes.data() + off, type, 16);
-    PutLe(bytes, off + 32, first, 8);
-    PutLe(bytes, off + 40, last, 8);
-    for (std::size_t i = 0; i < name.size(); ++i) PutLe(bytes, off + 56 + 2 * i, name[i], 2);
+    test::PutLe(bytes, off + 32, first, 8);
+    test::PutLe(bytes, off + 40, last, 8);
+    for (std::size_t i = 0; i < name.size(); ++i) test::PutLe(bytes, off + 56 + 2 * i, name[i], 2);
   }
   std::deque<PartitionInfo> Analyse() const {
     MemoryDevice device(bytes);

@@ -20,6 +20,14 @@ namespace vellumar::test {
 
 inline constexpr uint64_t kMiB = 1024 * 1024;
 
+// Field writers for hand-built structures.
+inline void PutLe(std::vector<std::byte>& b, std::size_t off, uint64_t v, int width) {
+  for (int i = 0; i < width; ++i, v >>= 8) b[off + i] = static_cast<std::byte>(v & 0xFF);
+}
+inline void PutBe(std::vector<std::byte>& b, std::size_t off, uint64_t v, int width) {
+  for (int i = width - 1; i >= 0; --i, v >>= 8) b[off + i] = static_cast<std::byte>(v & 0xFF);
+}
+
 enum class Fs { kXfs5, kXfs4, kExt2, kExt3, kExt4, kFat16, kFat32, kNtfs, kExfat, kHfs };
 
 inline std::string Run(const std::vector<std::string>& argv, const std::string& input = {}) {

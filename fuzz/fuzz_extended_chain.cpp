@@ -1,0 +1,15 @@
+// The extended-partition reader on an image whose first extended boot record is sector 0.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/block_device.h"
+#include "partition/extended_chain.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto* bytes = reinterpret_cast<const std::byte*>(data);
+  vellumar::MemoryDevice device(std::vector<std::byte>(bytes, bytes + size), "fuzz.img");
+  vellumar::DiskInfo disk;
+  vellumar::ReadExtendedPartition(device, 0, disk, 0);
+  return 0;
+}
