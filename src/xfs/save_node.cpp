@@ -106,13 +106,17 @@ void CountBatchBytes(CXfsVolume& volume, uint64_t bytes, int32_t batchStep, Prog
 }
 
 bool SaveLink(CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, const XfsNode& node,
-              const std::string& path, std::vector<SaveFailure>* failures) {
+              const std::string& path, std::vector<SaveFailure>* failures, SaveTally& tally) {
   const auto target = ReadSymlinkTarget(volume, view, inode, node.inodeNumber);
   if (!target) {
     Fail(failures, path, "unreadable link target");
     return false;
   }
-  if (target->find('\0') == std::string::npos && CreateDestinationLink(path, *target)) return true;
+  if (target->find('\0') == std::string::npos && CreateDestinationLink(path, *target)) {
+    ++tally.files;
+    tally.bytes += target->size();
+    return true;
+  }
   // The destination refuses links: a small file holds the target.
   DestinationFile file;
   if (!OpenDestinationFile(file, path)) {
@@ -124,11 +128,13 @@ bool SaveLink(CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
     Fail(failures, file.path(), "write error");
     return false;
   }
+  ++tally.files;
+  tally.bytes += target->size();
   return true;
 }
 
 bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, const std::string& path,
-              Progress& progress, int32_t batchStep, std::vector<SaveFailure>* failures) {
+              Progress& progress, int32_t batchStep, std::vector<SaveFailure>* failures, SaveTally& tally) {
   std::vector<std::byte> bytes;
   if (!volume.ReadInodeBytes(view, node.inodeNumber, bytes)) {
     Fail(failures, path, "inode number out of range");
@@ -139,7 +145,7 @@ bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
     Fail(failures, path, "no inode");
     return false;
   }
-  if (inode->Type() == xfs_mode::kSymlink) return SaveLink(volume, view, *inode, node, path, failures);
+  if (inode->Type() == xfs_mode::kSymlink) return SaveLink(volume, view, *inode, node, path, failures, tally);
   DestinationFile file;
   if (!OpenDestinationFile(file, path)) {
     Fail(failures, path, std::strerror(errno));
@@ -185,13 +191,15 @@ bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
     return false;
   }
   if (!singleFile) CountBatchBytes(volume, inode->size, batchStep, progress);
+  ++tally.files;
+  tally.bytes += inode->size;
   return true;
 }
 
 }  // namespace
 
 bool SaveNode(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, const std::string& destinationFolder,
-              Progress& progress, int32_t batchStep, std::vector<SaveFailure>* failures) {
+              Progress& progress, int32_t batchStep, std::vector<SaveFailure>* failures, SaveTally* tally) {
   struct Pending {
     const XfsNode* node;
     std::string folder;
@@ -200,6 +208,8 @@ bool SaveNode(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
     Fail(failures, destinationFolder, "cannot create the destination folder");
     return false;
   }
+  SaveTally ignored;
+  SaveTally& written = tally ? *tally : ignored;
   bool ok = true;
   std::vector<Pending> pending{{&node, destinationFolder}};
   while (!pending.empty()) {
@@ -215,10 +225,11 @@ bool SaveNode(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
         ok = false;
         continue;
       }
+      if (!isRoot) ++written.folders;
       for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) pending.push_back({&*it, path});
     } else if (n.IsFile()) {
       if (isRoot) continue;
-      ok = SaveFile(volume, view, n, path, progress, batchStep, failures) && ok;
+      ok = SaveFile(volume, view, n, path, progress, batchStep, failures, written) && ok;
     }
   }
   return ok;

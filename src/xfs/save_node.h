@@ -18,16 +18,23 @@ struct SaveFailure {
   std::string reason;  // why not
 };
 
+// What one SaveNode call wrote.
+struct SaveTally {
+  uint64_t files = 0;    // files and links written whole
+  uint64_t folders = 0;  // folders made (or found there already) below the destination folder
+  uint64_t bytes = 0;    // bytes of those files (a link: its target's length)
+};
+
 // Writes node (a file, a link, or a folder with everything below it) under destinationFolder
 // (no trailing "/"); the root (the node without parent) writes its children straight into
 // it. Every disk name is joined through SafeComponent; folders are created, links are made
 // as links (a small file holding the target where the destination refuses links). batchStep is the number
 // of bytes per progress step in batch mode; 0 means single-file mode (range and position per
 // file). Returns false when anything could not be written or the stop was requested; each
-// such item is appended to failures when given.
+// such item is appended to failures when given; what was written is added to tally when given.
 bool SaveNode(CXfsVolume& volume, const VolumeView& view, const XfsNode& node,
               const std::string& destinationFolder, Progress& progress, int32_t batchStep,
-              std::vector<SaveFailure>* failures = nullptr);
+              std::vector<SaveFailure>* failures = nullptr, SaveTally* tally = nullptr);
 
 // An output file created exclusively; closed when destroyed.
 class DestinationFile {
