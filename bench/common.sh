@@ -1,0 +1,61 @@
+# Sourced by the benchmarks: the binary under test, a work folder, and the measurement helpers.
+# VELLUMAR (default: build/release/src/cli/vellumar), BENCH_WORK (default: a fresh temporary
+# folder), BENCH_REPEAT (best of N runs, default 3).
+set -euo pipefail
+
+bench_dir=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+VELLUMAR=${VELLUMAR:-$bench_dir/../build/release/src/cli/vellumar}
+BENCH_REPEAT=${BENCH_REPEAT:-3}
+[ -x "$VELLUMAR" ] || { echo "no vellumar binary at $VELLUMAR (set VELLUMAR)" >&2; exit 1; }
+if [ -z "${BENCH_WORK:-}" ]; then
+  BENCH_WORK=$(mktemp -d)
+  trap 'rm -rf "$BENCH_WORK"' EXIT
+fi
+# mkfs.xfs makes small volumes only for its test suite.
+export TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1
+
+# measure CMD...: "SECONDS PEAK_KIB", best of BENCH_REPEAT runs (stdout discarded).
+measure() { python3 "$bench_dir/measure.py" "$BENCH_REPEAT" "$@"; }
+
+# ratio A B: A / B with two decimals.
+ratio() { python3 -c 'import sys; a, b = map(float, sys.argv[1:]); print(f"{a / b:.2f}" if b > 0 else "-")' "$1" "$2"; }
+
+# row NAME WHAT SECONDS LIMIT_NAME LIMIT_SECONDS [PEER_NAME PEER_SECONDS]: one line of the table.
+row() {
+  local peer="-" peer_ratio="-"
+  if [ $# -ge 7 ]; then peer="$6 ${7}s"; peer_ratio=$(ratio "$3" "$7"); fi
+  printf '%-12s | %-34s | %8ss | %-22s | %6s | %-28s | %6s\n' "$1" "$2" "$3" "$4 ${5}s" "$(ratio "$3" "$5")" "$peer" "$peer_ratio"
+}
+
+# A folder tree of files filled with distinct blocks, for protofile volumes: SIZE_MIB in COUNT
+# files below DIR/large, and FOLDERS folders of ENTRIES small files below DIR/folders.
+make_source_tree() {
+  python3 - "$@" <<'PY'
+import os, sys
+root, size_mib, count, folders, entries = sys.argv[1], *map(int, sys.argv[2:])
+os.makedirs(f"{root}/large", exist_ok=True)
+chunk = os.urandom(1 << 20)
+for i in range(count):
+    with open(f"{root}/large/file-{i:03d}.bin", "wb") as f:
+        for m in range(size_mib // count):
+            f.write(chunk[m % 251:] + chunk[:m % 251])
+for d in range(folders):
+    os.makedirs(f"{root}/folders/d{d:03d}", exist_ok=True)
+    for e in range(entries):
+        with open(f"{root}/folders/d{d:03d}/f{e:05d}.txt", "w") as f:
+            f.write(f"{d} {e}\n")
+PY
+}
+
+# write_proto SRC FILE: a mkfs.xfs protofile copying SRC.
+write_proto() { python3 "$bench_dir/../tests/fixtures/xfs-fixture-tool.py" proto "$1" "$2"; }
+
+# make_volume IMAGE SIZE PROTO [mkfs options]: a protofile volume, refused unless xfs_repair -n
+# finds it clean (mkfs.xfs 6.1 writes broken volumes when the data nearly fills them).
+make_volume() {
+  local img=$1 size=$2 proto=$3
+  shift 3
+  truncate -s "$size" "$img"
+  mkfs.xfs -f -q "$@" -p "$proto" "$img"
+  xfs_repair -n "$img" >/dev/null 2>&1 || { echo "mkfs.xfs made a damaged $img" >&2; rm -f "$img"; exit 1; }
+}

@@ -1,0 +1,90 @@
+// `vellumar ls --scan lost` on the XFS fixtures: directory blocks that the walk from the root
+// cannot reach (a deleted folder's, an orphaned folder's) give back their entries, and the
+// files of an orphaned folder are recovered byte-exact.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "cli/xfs_fixture.h"
+
+namespace vellumar::test::xfs {
+namespace {
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+TEST(XfsLostScan, FindsTheEntriesOfADeletedFolder) {
+  XFS_REQUIRE_COMMAND("ls");
+  XFS_REQUIRE_OPTION("ls", "--scan");
+  const Manifest m = LoadManifest("live-v5");
+  const auto listed = List(Image("live-v5"), {}, {"/", "-r", "--scan", "lost"});
+  ASSERT_TRUE(listed);
+  std::set<std::string> names;
+  for (const Listed& l : *listed) names.insert(l.name);
+  // The entries of /gone's block directory; what lived only in inodes (the short-form /gone/sub)
+  // has no block to be found in.
+  unsigned checked = 0;
+  for (const Item& i : m.deleted) {
+    if (i.path.starts_with("/gone/") && i.path.rfind('/') == 5) {
+      EXPECT_TRUE(names.contains(BaseName(i.path))) << i.path << " not found by the scan";
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 61U) << "the manifest's record of /gone";
+}
+
+TEST(XfsLostScan, OrphanedFolderIsHiddenFromTheOpenAndRecoveredFromTheScan) {
+  XFS_REQUIRE_COMMAND("ls");
+  XFS_REQUIRE_OPTION("ls", "--scan");
+  const Manifest m = LoadManifest("orphan-v5");
+  const std::string image = Image("orphan-v5");
+  const std::vector<Item> orphaned = Below(m.entries, "/block");
+
+  // The open: everything but the folder whose entry points at inode 0.
+  const auto opened = List(image, {}, {"/", "-r"});
+  ASSERT_TRUE(opened);
+  std::vector<Listed> rest;
+  for (const Listed& l : *opened) {
+    if (l.path == "/block") {
+      EXPECT_NE(l.type, "folder") << "an entry naming inode 0 is no folder";
+    } else {
+      rest.push_back(l);
+    }
+  }
+  std::vector<Item> reachable;
+  for (const Item& i : m.entries) {
+    if (i.path != "/block" && !i.path.starts_with("/block/")) reachable.push_back(i);
+  }
+  ExpectListingIs(rest, reachable);
+
+  // The scan: the folder's block gives every file, with its byte size.
+  const auto scanned = List(image, {}, {"/", "-r", "--scan", "lost"});
+  ASSERT_TRUE(scanned);
+  std::vector<std::string> paths;
+  for (const Item& i : orphaned) {
+    if (i.type != "file") continue;
+    const auto found = std::find_if(scanned->begin(), scanned->end(),
+                                    [&](const Listed& l) { return l.name == BaseName(i.path) && l.size == i.size; });
+    if (found == scanned->end()) {
+      ADD_FAILURE() << i.path << " (" << i.size << " bytes) not found by the scan";
+    } else {
+      paths.push_back(found->path);
+    }
+  }
+  ASSERT_EQ(paths.size(), 40U);
+
+  XFS_REQUIRE_COMMAND("recover");
+  TempDir out;
+  std::vector<std::string> command{"recover"};
+  command.insert(command.end(), paths.begin(), paths.end());
+  command.insert(command.end(), {"--scan", "lost", "-o", out.path().string()});
+  const ToolResult r = Vellumar(image, {}, command);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const Item& i : orphaned) {
+    if (i.type == "file") {
+      EXPECT_EQ(Sha256(out.File(BaseName(i.path))), i.sha256) << i.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellumar::test::xfs

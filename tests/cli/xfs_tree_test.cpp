@@ -1,0 +1,101 @@
+// `vellumar ls` on the XFS fixtures: the open gives exactly the tree that mkfs.xfs or the kernel
+// wrote (manifest), also through a secondary superblock and inside a partition table.
+#include <gtest/gtest.h>
+
+#include "cli/xfs_fixture.h"
+
+namespace vellumar::test::xfs {
+namespace {
+
+class XfsTree : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XfsTree, ListsExactlyTheManifestTree) {
+  XFS_REQUIRE_COMMAND("ls");
+  const Manifest m = LoadManifest(GetParam());
+  const std::string image = Image(GetParam());
+  const auto listed = List(image, VolumeArgs(image, m), {"/", "-r"});
+  ASSERT_TRUE(listed);
+  ExpectListingIs(*listed, m.entries);
+}
+
+// v4 with and without ftype, v5; 1 and 4 KiB blocks; 256-, 512- and 2048-byte inodes; directory
+// blocks larger than file-system blocks; 4, 8, 16 and 32 groups; btree maps, holes, unwritten
+// extents and links made by the kernel; a volume in a partition.
+INSTANTIATE_TEST_SUITE_P(Fixtures, XfsTree,
+                         ::testing::Values("proto-v4", "proto-v4-1k", "proto-v5", "proto-v5-1k", "proto-v5-ag32",
+                                           "live-v5", "part-v5"),
+                         FixtureParamName);
+
+TEST(XfsTree, ListsOneFolderWithoutItsSubfolders) {
+  XFS_REQUIRE_COMMAND("ls");
+  const Manifest m = LoadManifest("live-v5");
+  const auto listed = List(Image("live-v5"), {}, {"/links"});
+  ASSERT_TRUE(listed);
+  std::vector<Item> children;
+  for (const Item& i : m.entries) {
+    if (i.path.starts_with("/links/")) children.push_back(i);
+  }
+  ExpectListingIs(*listed, children);
+
+  const auto deep = List(Image("live-v5"), {}, {"/deep"});
+  ASSERT_TRUE(deep);
+  ASSERT_EQ(deep->size(), 1U);
+  EXPECT_EQ(deep->front().path, "/deep/level 00");
+}
+
+TEST(XfsTree, MissingPathFails) {
+  XFS_REQUIRE_COMMAND("ls");
+  const ToolResult r = Vellumar(Image("proto-v5"), {}, {"ls", "/no/such/folder", "--json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.err.empty());
+}
+
+// The primary superblock's magic number zeroed (what xfs_db's "write magicnum 0" does): the open
+// finds a copy, reports it, and shows the same tree, whatever the number of groups.
+class XfsDamagedSuperblock : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
+  XFS_REQUIRE_COMMAND("ls");
+  const std::string name = GetParam();
+  TempDir dir;
+  std::string image;
+  Manifest m;
+  if (name == "live-v5-nosb") {  // damaged by xfs_db when the fixtures were made
+    image = Image(name);
+    m = LoadManifest(name);
+  } else {
+    image = ImageCopy(name, dir);
+    WriteAt(image, 0, std::string(4, '\0'));
+    m = LoadManifest(name);
+  }
+  const ToolResult r = Vellumar(image, {}, {"ls", "-r", "--json"});
+  EXPECT_FALSE(r.err.empty()) << "the search for a secondary superblock is reported";
+  const auto listed = ParseListing(r);
+  ASSERT_TRUE(listed);
+  ExpectListingIs(*listed, m.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDamagedSuperblock,
+                         ::testing::Values("live-v5-nosb", "proto-v4", "proto-v4-1k", "proto-v5-1k", "proto-v5-ag32"),
+                         FixtureParamName);
+
+TEST(XfsDamagedSuperblock, NoCopyLeftFailsClearly) {
+  XFS_REQUIRE_COMMAND("ls");
+  TempDir dir;
+  const std::string image = ImageCopy("proto-v5", dir);
+  // Every group's superblock, where xfs_db says the groups lie.
+  const ToolResult geometry = RunTool({"xfs_db", "-r", "-c", "sb 0", "-c", "p agcount agblocks blocksize", image});
+  unsigned long long agcount = 0, agblocks = 0, blocksize = 0;
+  ASSERT_EQ(std::sscanf(geometry.out.c_str(), "agcount = %llu agblocks = %llu blocksize = %llu", &agcount, &agblocks,
+                        &blocksize),
+            3)
+      << geometry.out;
+  for (unsigned long long ag = 0; ag < agcount; ++ag) WriteAt(image, ag * agblocks * blocksize, std::string(4, '\0'));
+
+  const ToolResult r = Vellumar(image, {}, {"ls", "-r", "--json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.err.empty());
+}
+
+}  // namespace
+}  // namespace vellumar::test::xfs
