@@ -85,7 +85,9 @@ std::vector<LvmMetadataText> ReadLvmMetadata(const BlockDevice& device, uint64_t
     const auto hbytes = ReadBytes(device, pvStart + area.offset, kMdaHeaderSize);
     const ByteView header(hbytes);
     if (!header.Matches(4, kMdaMagic)) continue;
-    if (LvmCrc(hbytes.data() + 4, kMdaHeaderSize - 4) != header.U32Le(0)) continue;
+    // A header whose checksum fails still points at text worth trying; its text is then
+    // only a fallback behind copies that check.
+    const bool headerOk = LvmCrc(hbytes.data() + 4, kMdaHeaderSize - 4) == header.U32Le(0);
     // raw_locn slot 0: the committed text, at an offset from the area start.
     const uint64_t offset = header.U64Le(40);
     const uint64_t size = header.U64Le(48);
@@ -104,7 +106,7 @@ std::vector<LvmMetadataText> ReadLvmMetadata(const BlockDevice& device, uint64_t
       t.wrapped = true;
       ReadFully(device, pvStart + area.offset + kMdaHeaderSize, {dst + first, size - first});
     }
-    t.crcOk = LvmCrc(raw.data(), raw.size()) == crc;
+    t.crcOk = headerOk && LvmCrc(raw.data(), raw.size()) == crc;
     if (const auto nul = raw.find('\0'); nul != std::string::npos) raw.resize(nul);
     t.text = std::move(raw);
     texts.push_back(std::move(t));

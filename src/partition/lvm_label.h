@@ -36,14 +36,14 @@ std::optional<LvmLabel> ReadLvmLabel(const BlockDevice& device, uint64_t pvStart
 
 struct LvmMetadataText {
   std::string text;          // without the final NUL
-  bool crcOk = false;        // the raw_locn's checksum matched the text
+  bool crcOk = false;        // the area header's and the raw_locn's checksums both held
   bool wrapped = false;      // the text ran past the end of the area and went on after its header
   uint64_t areaOffset = 0;   // the metadata area's offset on the PV
 };
 
 // The committed text of every metadata area of the label (slot 0 of each area header whose
-// magic and checksum hold); an area whose header is bad gives nothing. Sizes and offsets are
-// bounded by the area, and the area by the PV.
+// magic holds); an area without the magic gives nothing. Sizes and offsets are bounded by the
+// area, and the area by the PV.
 std::vector<LvmMetadataText> ReadLvmMetadata(const BlockDevice& device, uint64_t pvStart, uint64_t pvLength,
                                              const LvmLabel& label);
 
