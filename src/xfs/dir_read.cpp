@@ -27,6 +27,8 @@ void ForEachDirBlock(const CXfsVolume& volume, const VolumeView& view, const std
   uint64_t next = 0;  // first directory block not yet visited
   for (const XfsExtent& e : extents) {
     if (e.logicalBlock >= dataSpaceEnd) break;
+    uint64_t offset = 0, length = 0;
+    if (e.unwritten || !ExtentByteRange(volume, e, offset, length)) continue;
     const uint64_t end = std::min(e.logicalBlock + e.blockCount, dataSpaceEnd);
     uint64_t first = std::max(next, e.logicalBlock / fsbPerDirBlock);
     const uint64_t last = (end + fsbPerDirBlock - 1) / fsbPerDirBlock;  // exclusive

@@ -38,8 +38,8 @@ static uint64_t ChooseRoot(CXfsVolume& volume, const VolumeView& view, uint64_t 
   }
   const XfsSuperblock& sb = volume.superblock;
   const uint64_t groupBytes = uint64_t{sb.agblocks} * sb.blockSize;
-  const uint64_t limit = std::min(groupBytes, kRootSearchBytes);
-  std::vector<std::byte> chunk(std::min<uint64_t>(limit, kSweepBytes));
+  const uint64_t limit = std::min({groupBytes, kRootSearchBytes, view.Size()});
+  std::vector<std::byte> chunk(std::max<uint64_t>(1, std::min<uint64_t>(limit, kSweepBytes)));
   for (uint64_t start = sb.blockSize; start < limit; start += chunk.size()) {
     const uint64_t length = std::min<uint64_t>(chunk.size(), limit - start);
     std::fill(chunk.begin(), chunk.end(), std::byte{0});
@@ -71,7 +71,7 @@ bool CXfsVolume::SearchSuperblock(const VolumeView& view, Progress& progress) {
   }
   // Otherwise sweep the volume for a sector-aligned copy at the start of a group.
   if (!found) {
-    std::vector<std::byte> chunk(kSweepBytes);
+    std::vector<std::byte> chunk(std::min<uint64_t>(kSweepBytes, view.Size()));
     progress.BeginRange(view.Size() / kSweepBytes + 1, 0);
     for (uint64_t start = 0; start < view.Size() && !found; start += kSweepBytes) {
       if (progress.StopRequested()) return false;

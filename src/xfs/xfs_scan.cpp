@@ -52,7 +52,7 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
   const uint64_t blocks = std::min<uint64_t>(superblock.dataBlocks, view.Size() / blockSize);
   progress.BeginRange(blocks, 0);
   // Each chunk is read with the tail a directory block starting in its last block needs.
-  const uint64_t chunkBlocks = std::max<uint64_t>(1, kSweepBytes / blockSize);
+  const uint64_t chunkBlocks = std::max<uint64_t>(1, std::min(kSweepBytes / blockSize, blocks));
   std::vector<std::byte> chunk(chunkBlocks * blockSize + dirBlockSize - blockSize);
   const bool v5 = superblock.HasCrc();
   for (uint64_t first = 0; first < blocks && !progress.StopRequested(); first += chunkBlocks) {
