@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <regex>
 
 #include "partition_fixtures.h"
@@ -251,6 +253,37 @@ TEST(WholeDisk, NtfsWithoutHiddenSectorsIsNotTakenForNtfs) {
   test::TempDir dir;
   auto a = test::AnalyseImage(test::MakeFs(dir, Fs::kNtfs, 8, "Vol1", 0));
   for (const PartitionInfo& p : a.disk->partitions) EXPECT_NE(p.typeByte, 7);
+}
+
+// 805306368 blocks of 4 KiB on the whole disk: the record's size is the volume's, in sectors.
+TEST(WholeDisk, ThreeTebibyteExt4) {
+  test::TempDir dir;
+  const std::string image = dir.File("big.img");
+  test::MakeSparseFile(image, 3ULL << 40);
+  test::Run({"mke2fs", "-q", "-F", "-t", "ext4", "-L", "vault", "-E",
+             "lazy_itable_init=1,lazy_journal_init=1,nodiscard", image});
+  auto a = test::AnalyseImage(image);
+  ASSERT_EQ(a.disk->partitions.size(), 1u);
+  EXPECT_EQ(a.disk->partitions[0].sectorCount, (3ULL << 40) / 512);
+  EXPECT_EQ(a.disk->partitions[0].fsMarker, "EXT4");
+  EXPECT_EQ(a.disk->partitions[0].label, "vault");
+}
+
+// A disk without the MBR signature whose second sector holds an LVM2 label (made by lvm2) is
+// a member of its volume group, not a partition.
+TEST(WholeDisk, LvmPhysicalVolumeIsNoPartition) {
+  if (!test::HaveTool("xz")) GTEST_SKIP() << "xz is not installed";
+  test::TempDir dir;
+  const std::string image = dir.File("lvm-a.img");
+  {
+    const auto r = test::RunTool({"xz", "-dc", VELLUMAR_SOURCE_DIR "/tests/fixtures/lvm/lvm-a.img.xz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ofstream(image, std::ios::binary) << r.out;
+  }
+  auto a = test::AnalyseImage(image);
+  EXPECT_TRUE(a.disk->partitions.empty());
+  EXPECT_FALSE(a.disk->memberId.empty());
+  EXPECT_TRUE(a.list.Find([](const DiskInfo& d) { return d.kind == disk_kind::kLvmGroup; }));
 }
 
 TEST(WholeDisk, EmptyAndRandomImagesListNothing) {
