@@ -63,4 +63,39 @@ std::string SizeText(uint64_t bytes) {
   return buf;
 }
 
+namespace {
+
+// Divides by 1024 while the value is 1 or more: 0 bytes give 0, 1 to 1023 give 1 (B), 1024
+// gives 2 (KB) … 5 is TB. Writes the one-decimal text for units 1 to 5; false for the others.
+bool UnitSizeText(uint64_t bytes, std::string& out) {
+  static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes);
+  int k = 0;
+  double shown = value;
+  while (value >= 1.0) {
+    shown = value;
+    value /= 1024.0;
+    ++k;
+  }
+  if (k < 1 || k > 5) return false;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f%s", shown, kUnits[k - 1]);
+  out = buf;
+  return true;
+}
+
+}  // namespace
+
+std::string StatusBarSizeText(uint64_t bytes) {
+  std::string text;
+  if (!UnitSizeText(bytes, text)) text = std::to_string(bytes);
+  return text;
+}
+
+std::string StatisticsSizeText(uint64_t bytes) {
+  std::string text;
+  if (!UnitSizeText(bytes, text)) text = "0B";
+  return text;
+}
+
 }  // namespace vellumar

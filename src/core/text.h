@@ -22,4 +22,11 @@ std::string Trim(std::string_view text);
 // The disk list's size text: one decimal, in GB, MB below 0.1 GB and KB below 0.0001 GB.
 std::string SizeText(uint64_t bytes);
 
+// The status bar's size text: one decimal and the unit without a space ("1.5KB", "1023.0B"),
+// B to TB; 0 bytes and 1 PiB or more are the plain byte count.
+std::string StatusBarSizeText(uint64_t bytes);
+
+// The statistics' size text: as the status bar's, except that 0 bytes and 1 PiB or more give "0B".
+std::string StatisticsSizeText(uint64_t bytes);
+
 }  // namespace vellumar

@@ -1,0 +1,29 @@
+// Size statistics of a folder or a file: the totals below it and the text that reports them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "browse/subtree_totals.h"
+#include "core/messages.h"
+#include "xfs/xfs_node.h"
+
+namespace vellumar {
+
+// "文件统计： 1.5KB在0个文件夹中包含 1个文件".
+std::string StatisticsText(const SizeTotals& totals);
+
+// The node whose totals a selection reports: the volume item (the root) stands for its first
+// top-level folder, as the folder tree shows it; nullptr when there is none.
+const XfsNode* StatisticsNode(const XfsNode* selected);
+
+// Runs compute on the statistics worker and hands its totals and text to done, on that
+// worker. One worker per process: while one runs, a second start shows "正在计算，请稍后..."
+// (caption "waiting") and returns false.
+bool StartStatistics(std::function<SizeTotals()> compute,
+                     std::function<void(const SizeTotals&, const std::string&)> done, Messages& messages);
+
+// Waits until the running statistics worker, if any, has ended.
+void WaitForStatistics();
+
+}  // namespace vellumar
