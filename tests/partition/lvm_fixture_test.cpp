@@ -25,15 +25,15 @@ class LvmFixture : public ::testing::Test {
   void SetUp() override {
     if (!test::HaveTool("xz")) GTEST_SKIP() << "xz is not installed";
     manifest = json::parse(std::ifstream(kFixtures + "lvm-manifest.json"));
-    for (const char* name : {"lvm-a.img", "lvm-b.img"}) {
+    for (const char* name : {"lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
       const auto r = test::RunTool({"xz", "-dc", kFixtures + name + ".xz"});
       ASSERT_EQ(r.status, 0) << r.err;
       std::ofstream(dir.File(name), std::ios::binary) << r.out;
     }
   }
 
-  // Analyses the named images as the disk analysis would: lvm-a.img is a whole-disk PV,
-  // lvm-b.img holds its PV in a partition. Returns the group record.
+  // Analyses the named images as the disk analysis would: lvm-a.img and lvm-c.img are
+  // whole-disk PVs, lvm-b.img holds its PV in a partition. Returns the group record.
   const DiskInfo* Analyse(const std::vector<std::string>& images) {
     for (const std::string& name : images) {
       DiskInfo disk;
@@ -42,7 +42,7 @@ class LvmFixture : public ::testing::Test {
       const BlockDevice* dev = pool.Get(disk.devicePath);
       EXPECT_NE(dev, nullptr);
       if (dev == nullptr) return nullptr;
-      if (name == "lvm-a.img") {
+      if (name != "lvm-b.img") {
         EXPECT_TRUE(HandOverLvmPhysicalVolume(*dev, disk, nullptr, 0, list));
       } else {
         PartitionInfo p;
@@ -84,9 +84,11 @@ class LvmFixture : public ::testing::Test {
   DevicePool pool;
 };
 
-TEST_F(LvmFixture, GroupAgreesWithTheToolsInEitherOrder) {
-  for (const auto& order : {std::vector<std::string>{"lvm-a.img", "lvm-b.img"},
-                            std::vector<std::string>{"lvm-b.img", "lvm-a.img"}}) {
+TEST_F(LvmFixture, GroupAgreesWithTheToolsInAnyOrder) {
+  // lvm-c.img has no metadata: seen first, it joins the group once another PV defines it.
+  for (const auto& order : {std::vector<std::string>{"lvm-a.img", "lvm-b.img", "lvm-c.img"},
+                            std::vector<std::string>{"lvm-c.img", "lvm-b.img", "lvm-a.img"},
+                            std::vector<std::string>{"lvm-b.img", "lvm-c.img", "lvm-a.img"}}) {
     list = DiskList();
     const DiskInfo* group = Analyse(order);
     ASSERT_NE(group, nullptr);
@@ -111,10 +113,13 @@ TEST_F(LvmFixture, GroupAgreesWithTheToolsInEitherOrder) {
       EXPECT_EQ(disk->groupId, group->groupId);
       const uint64_t peStart = std::stoull(pv["pe_start"].get<std::string>());
       const uint32_t peCount = std::stoul(pv["pv_pe_count"].get<std::string>());
-      if (image == "lvm-a.img") {
+      if (image != "lvm-b.img") {
         EXPECT_EQ(disk->memberId, LvmUuidKey(uuid));
         EXPECT_EQ(disk->peStart, peStart);
-        EXPECT_EQ(disk->peCount, peCount);
+        // Only the group's text knows the extent count; a PV without metadata cannot say.
+        if (image == "lvm-a.img") {
+          EXPECT_EQ(disk->peCount, peCount);
+        }
       } else {
         EXPECT_TRUE(disk->memberId.empty());
         EXPECT_EQ(disk->partitions.front().pvUuid, LvmUuidKey(uuid));
@@ -157,10 +162,10 @@ TEST_F(LvmFixture, GroupAgreesWithTheToolsInEitherOrder) {
 }
 
 TEST_F(LvmFixture, VolumesReadBackTheBytesWrittenAndXfsIsRecognised) {
-  const DiskInfo* group = Analyse({"lvm-b.img", "lvm-a.img"});
+  const DiskInfo* group = Analyse({"lvm-c.img", "lvm-b.img", "lvm-a.img"});
   ASSERT_NE(group, nullptr);
   IdentifyLogicalVolumes(list, pool);
-  ASSERT_EQ(group->logicalVolumes.size(), 3u);
+  ASSERT_EQ(group->logicalVolumes.size(), 4u);
   for (const LvmLogicalVolume& lv : group->logicalVolumes) {
     ReadOutcome r;
     EXPECT_EQ(ReadVolumeSha(*group, lv, &r), manifest["sha256"][lv.name].get<std::string>()) << lv.name;
