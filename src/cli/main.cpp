@@ -1,8 +1,38 @@
 #include <CLI/CLI.hpp>
 
+#include "cli/cli_context.h"
+#include "cli/commands.h"
+#include "cli/stop_signal.h"
+
+using namespace vellumar::cli;
+
 int main(int argc, char** argv) {
   CLI::App app{"Vellumar: data recovery for XFS, FAT and NTFS disks and images"};
   app.require_subcommand(1);
-  CLI11_PARSE(app, argc, argv);
-  return 0;
+  // Shared options may stand before or after the subcommand.
+  app.fallthrough();
+
+  CliContext context;
+  app.add_option("-i,--image", context.images, "A disk image or block device to add (repeatable, in order)")
+      ->type_name("FILE");
+  app.add_flag("--devices", context.devices, "Also discover the machine's physical disks");
+  app.add_option("--region", context.regions,
+                 "Add a region on the first disk: START:COUNT in sectors, optionally :FS "
+                 "(xfs, ntfs, fat32, fat16, ext)")
+      ->type_name("START:COUNT[:FS]");
+  app.add_option("--vol", context.volume, "The volume to work on: a name as `disks` lists it, or DISK:INDEX")
+      ->type_name("VOLUME");
+  app.add_flag("--json", context.json, "Print results as JSON");
+  app.add_flag("--quiet", context.quiet, "No progress bar");
+
+  AddDisksCommand(app, context);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? kExitOk : kExitUsage;
+  }
+  InstallStopHandler();
+  return context.action ? context.action() : kExitUsage;
 }

@@ -1,0 +1,108 @@
+#include "cli/region_option.h"
+
+#include <charconv>
+#include <vector>
+
+#include "core/block_device.h"
+#include "partition/boot_sector_tests.h"
+#include "xfs/superblock.h"
+
+namespace vellumar::cli {
+namespace {
+
+bool ParseSectors(std::string_view text, uint64_t& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The number of a region name "Region N on …"; nullopt for other names.
+std::optional<uint64_t> RegionNumber(const std::string& name) {
+  if (name.compare(0, 6, "Region") != 0) return std::nullopt;
+  const auto space = name.find(' ');
+  if (space == std::string::npos) return uint64_t{0};
+  const auto end = name.find(' ', space + 1);
+  uint64_t n = 0;
+  const std::string_view digits = std::string_view(name).substr(space + 1, end == std::string::npos ? end : end - space - 1);
+  return ParseSectors(digits, n) ? n : 0;
+}
+
+void SetFileSystem(PartitionInfo& region, const std::string& fs, const BlockDevice& device) {
+  const uint64_t start = region.startSector * SECTOR_SIZE;
+  if (fs == "ntfs") {
+    region.typeByte = type_byte::kNtfs;
+  } else if (fs == "fat32") {
+    region.typeByte = type_byte::kFat32;
+  } else if (fs == "fat16") {
+    region.typeByte = type_byte::kFat16;
+  } else if (fs == "xfs") {
+    region.typeByte = type_byte::kLinux;
+    region.fsMarker = "SGI XFS";
+  } else if (fs == "ext") {
+    region.typeByte = type_byte::kLinux;
+    const std::vector<std::byte> super = ReadBytes(device, start + 1024, 1024);
+    region.fsMarker = CheckExtSuperblock(ByteView(super)) ? ExtFamilyName(ByteView(super)) : "EXT";
+  } else {
+    const std::vector<std::byte> first = ReadBytes(device, start, SECTOR_SIZE);
+    const ByteView sector(first);
+    if (CheckNtfsBoot(sector)) {
+      region.typeByte = type_byte::kNtfs;
+    } else if (CheckFat32Boot(sector)) {
+      region.typeByte = type_byte::kFat32;
+    } else if (CheckFat16Boot(sector)) {
+      region.typeByte = type_byte::kFat16;
+    } else if (CheckSuperblock(sector)) {
+      region.typeByte = type_byte::kLinux;
+      region.fsMarker = "SGI XFS";
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<RegionSpec> ParseRegion(std::string_view text, std::string& error) {
+  RegionSpec spec;
+  const auto first = text.find(':');
+  const auto second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  const std::string_view count =
+      first == std::string_view::npos ? std::string_view{}
+                                      : text.substr(first + 1, second == std::string_view::npos ? second : second - first - 1);
+  if (first == std::string_view::npos || !ParseSectors(text.substr(0, first), spec.startSector) ||
+      !ParseSectors(count, spec.sectorCount)) {
+    error = "--region " + std::string(text) + ": expected START:COUNT[:FS] in sectors";
+    return std::nullopt;
+  }
+  if (second != std::string_view::npos) {
+    spec.fs = text.substr(second + 1);
+    if (spec.fs != "xfs" && spec.fs != "ntfs" && spec.fs != "fat32" && spec.fs != "fat16" && spec.fs != "ext") {
+      error = "--region " + std::string(text) + ": FS must be one of xfs, ntfs, fat32, fat16, ext";
+      return std::nullopt;
+    }
+  }
+  return spec;
+}
+
+bool AddRegion(const RegionSpec& spec, DiskInfo& disk, DevicePool& pool, std::string& error) {
+  const uint64_t diskSectors = disk.sizeBytes / SECTOR_SIZE;
+  if (spec.startSector > diskSectors || spec.sectorCount > diskSectors - spec.startSector) {
+    error = "数值填写过大，请改写！ (region " + std::to_string(spec.startSector) + "+" +
+            std::to_string(spec.sectorCount) + " on a disk of " + std::to_string(diskSectors) + " sectors)";
+    return false;
+  }
+  const BlockDevice* device = pool.Get(disk.devicePath);
+  if (!device) {
+    error = disk.devicePath + ": " + pool.LastError();
+    return false;
+  }
+  PartitionInfo region;
+  std::optional<uint64_t> last;
+  if (!disk.partitions.empty()) last = RegionNumber(disk.partitions.back().name);
+  region.name = "Region " + std::to_string(last ? *last + 1 : 0) + " on " + DiskIdentity(disk);
+  region.startSector = spec.startSector;
+  region.sectorCount = spec.sectorCount;
+  SetFileSystem(region, spec.fs, *device);
+  disk.partitions.push_back(region);
+  return true;
+}
+
+}  // namespace vellumar::cli

@@ -1,0 +1,22 @@
+// Messages of the engines as lines on stderr: "vellumar: TITLE: TEXT".
+#pragma once
+
+#include "cli/terminal_progress.h"
+#include "core/messages.h"
+
+namespace vellumar::cli {
+
+class StderrMessages : public Messages {
+ public:
+  // progress (may be null) is cleared before each line so that the bar does not break it.
+  explicit StderrMessages(TerminalProgress* progress = nullptr) : progress_(progress) {}
+  void Show(MessageKind kind, std::string_view title, std::string_view text) override;
+
+ private:
+  TerminalProgress* progress_;
+};
+
+// One line "vellumar: TEXT" on stderr: the line of a failed command.
+void PrintFailure(std::string_view text);
+
+}  // namespace vellumar::cli

@@ -1,0 +1,45 @@
+// Disk discovery: the machine's physical disks from sysfs and disk image files, each
+// analysed and appended to the disk list.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/block_device.h"
+#include "core/disk_list.h"
+#include "core/messages.h"
+
+namespace vellumar {
+
+// What the partition layer does with a disk. core does not depend on it, so the caller
+// passes it in (partition/discover.h has the standard one).
+struct DiskAnalysis {
+  // Fills the disk's partitions; may append group records to the list.
+  std::function<void(const BlockDevice&, DiskInfo&, DiskList&)> analyseDisk;
+  // Runs after every disk of an operation was appended.
+  std::function<void(DiskList&)> identifyLogicalVolumes;
+};
+
+// Where discovery looks; tests point these at a fake tree.
+struct DiscoveryRoots {
+  std::string sys = "/sys";
+  std::string dev = "/dev";
+  std::string mountInfo = "/proc/self/mountinfo";
+};
+
+// Appends one record per physical disk that can be opened (devicePath the /dev path,
+// diskNumber the index in discovery order), attaches mount points to their partitions and
+// identifies the logical volumes. Failed queries are reported with the title "Error" and the
+// system's text; the disk is left out only when its identity cannot be read.
+void EnumerateDisks(DiskList& list, Messages& messages, const DiskAnalysis& analysis,
+                    const DiscoveryRoots& roots = {});
+
+// Opens an image file (or a block device named by path), analyses it and appends it:
+// vendorId the file name, 255 heads, 63 sectors per track. False with a message when it
+// cannot be opened; systemError (when given) receives the system's text.
+bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, const DiskAnalysis& analysis,
+                   std::string* systemError = nullptr);
+
+inline constexpr const char* kImageOpenFailedText = "文件打开失败，可能另一应用程序正在独占模式访问该文件！";
+
+}  // namespace vellumar
