@@ -1,5 +1,6 @@
 #include "partition/volume_label.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/byte_view.h"
@@ -28,6 +29,13 @@ std::string FatLabelFromEntries(ByteView dir) {
   return {};
 }
 
+// Up to length bytes at offset, no more than the device holds there.
+std::vector<std::byte> ReadInsideDevice(const BlockDevice& device, uint64_t offset, std::size_t length) {
+  const uint64_t size = device.Size();
+  const uint64_t inside = offset < size ? std::min<uint64_t>(length, size - offset) : 0;
+  return ReadBytes(device, offset, static_cast<std::size_t>(inside));
+}
+
 std::string Fat32Label(const BlockDevice& device, uint64_t start, ByteView boot) {
   const uint64_t bytesPerSector = boot.U16Le(11);
   const uint64_t sectorsPerCluster = boot.U8(13);
@@ -40,7 +48,8 @@ std::string Fat32Label(const BlockDevice& device, uint64_t start, ByteView boot)
 std::string Fat16Label(const BlockDevice& device, uint64_t start, ByteView boot) {
   const uint64_t bytesPerSector = boot.U16Le(11);
   const uint64_t rootSector = start + boot.U16Le(14) + uint64_t{boot.U8(16)} * boot.U16Le(22);
-  const auto dir = ReadBytes(device, rootSector * bytesPerSector, std::size_t{boot.U16Le(17)} * kDirEntry);
+  const std::size_t rootBytes = std::size_t{boot.U16Le(17)} * kDirEntry;
+  const auto dir = ReadInsideDevice(device, rootSector * bytesPerSector, rootBytes);
   return FatLabelFromEntries(ByteView(dir));
 }
 

@@ -56,7 +56,8 @@ class MbrDisk : public ::testing::Test {
               "x6 : size=32768, type=83\n"
               "x7 : size=32768, type=83\n"
               "x8 : size=32768, type=6\n");
-    table = nlohmann::json::parse(test::RunTool({"sfdisk", "--json", image}).out)["partitiontable"]["partitions"];
+    const std::string json = test::RunTool({"sfdisk", "--json", image}).out;
+    table = nlohmann::json::parse(json)["partitiontable"]["partitions"];
     ASSERT_EQ(table.size(), 8u);
     const Content contents[] = {{Fs::kNtfs, "Windows"}, {Fs::kExfat, "Camera"}, {},
                                 {Fs::kXfs5, "data5"},   {Fs::kFat32, "BACKUP"}, {Fs::kExt4, "home"},
@@ -87,8 +88,8 @@ TEST_F(MbrDisk, PrimariesThenLogicalsAgreeWithSfdiskAndBlkid) {
     EXPECT_EQ(p.name, "Partition" + std::to_string(i));
     EXPECT_EQ(p.startSector, uint64_t{volumes[i]["start"]});
     EXPECT_EQ(p.sectorCount, uint64_t{volumes[i]["size"]});
-    const int node = std::stoi(std::string(volumes[i]["node"]).substr(std::string(volumes[i]["node"]).size() - 1));
-    EXPECT_EQ(p.entryKind, node >= 5 ? 2 : 1) << p.name;
+    const std::string node = volumes[i]["node"];
+    EXPECT_EQ(p.entryKind, node.back() >= '5' ? 2 : 1) << p.name;
     const int sfdiskType = std::stoi(std::string(volumes[i]["type"]), nullptr, 16);
     EXPECT_EQ(p.typeByte, p.label == "Camera" ? 5 : sfdiskType) << p.name;
     ExpectBlkidAgrees(image, p);

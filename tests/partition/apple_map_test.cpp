@@ -19,7 +19,8 @@ struct AppleDisk {
   uint32_t blockSize;
   std::vector<std::byte> bytes;
 
-  AppleDisk(uint32_t bs, uint32_t blocks, uint32_t mapEntries) : blockSize(bs), bytes(uint64_t{bs} * blocks) {
+  AppleDisk(uint32_t bs, uint32_t blocks, uint32_t mapEntries)
+      : blockSize(bs), bytes(uint64_t{bs} * blocks) {
     PutText(bytes, 0, "ER");
     test::PutBe(bytes, 2, bs, 2);
     test::PutBe(bytes, 4, blocks, 4);

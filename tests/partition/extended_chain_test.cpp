@@ -7,7 +7,8 @@
 namespace vellumar {
 namespace {
 
-void SetEntry(std::vector<std::byte>& b, uint64_t sector, int index, uint8_t id, uint32_t first, uint32_t count) {
+void SetEntry(std::vector<std::byte>& b, uint64_t sector, int index, uint8_t id, uint32_t first,
+              uint32_t count) {
   const std::size_t off = sector * 512 + 446 + 16 * index;
   b[off + 4] = static_cast<std::byte>(id);
   test::PutLe(b, off + 8, first, 4);

@@ -32,7 +32,8 @@ struct GptImage {
     test::PutLe(bytes, 512 + 80, count, 4);
     test::PutLe(bytes, 512 + 84, size, 4);
   }
-  void Entry(uint32_t index, const uint8_t (&type)[16], uint64_t first, uint64_t last, const std::u16string& name) {
+  void Entry(uint32_t index, const uint8_t (&type)[16], uint64_t first, uint64_t last,
+             const std::u16string& name) {
     const std::size_t off = 1024 + std::size_t{index} * entryBytes;
     std::memcpy(bytes.data() + off, type, 16);
     test::PutLe(bytes, off + 32, first, 8);
