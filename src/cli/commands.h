@@ -9,5 +9,6 @@
 namespace vellumar::cli {
 
 void AddDisksCommand(CLI::App& app, CliContext& context);
+void AddLsCommand(CLI::App& app, CliContext& context);
 
 }  // namespace vellumar::cli

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   app.add_flag("--quiet", context.quiet, "No progress bar");
 
   AddDisksCommand(app, context);
+  AddLsCommand(app, context);
 
   try {
     app.parse(argc, argv);

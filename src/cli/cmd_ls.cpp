@@ -1,0 +1,98 @@
+// `ls [PATH] [-r] [--scan lost]`: a folder of an XFS volume, or its whole subtree.
+#include <fmt/core.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/session.h"
+#include "cli/stderr_messages.h"
+#include "cli/stop_signal.h"
+#include "cli/terminal_progress.h"
+#include "cli/xfs_tree.h"
+
+namespace vellumar::cli {
+namespace {
+
+struct LsOptions {
+  std::string path = "/";
+  bool recursive = false;
+  std::string scan;
+};
+
+std::string TimeText(uint64_t raw, bool bigTime) { return FormatXfsTime(XfsTimeSeconds(raw, bigTime)); }
+
+// The listed nodes in order: a folder's children, each followed by its subtree when recursive.
+std::vector<const XfsNode*> Listing(const XfsNode& start, bool recursive) {
+  std::vector<const XfsNode*> out;
+  std::vector<const XfsNode*> pending;
+  for (auto it = start.children.rbegin(); it != start.children.rend(); ++it) pending.push_back(&*it);
+  while (!pending.empty()) {
+    const XfsNode* n = pending.back();
+    pending.pop_back();
+    out.push_back(n);
+    if (!recursive) continue;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) pending.push_back(&*it);
+  }
+  return out;
+}
+
+int RunLs(const CliContext& context, const LsOptions& options) {
+  TerminalProgress progress(context.quiet);
+  StderrMessages messages(&progress);
+  Session session(context, messages);
+  if (const int status = session.Load()) return status;
+  int status = 0;
+  const auto ref = session.SelectVolume(status);
+  if (!ref) return status ? status : kExitFailed;
+  XfsTree tree;
+  status = LoadXfsTree(session, *ref, options.scan, progress, messages, tree);
+  progress.Clear();
+  if (status != 0 && status != kExitStopped) return status;
+
+  const XfsNode* start = FindXfsPath(tree.volume->rootNode, options.path);
+  if (!start) {
+    PrintFailure("no such path on the volume: " + options.path);
+    return kExitFailed;
+  }
+  // A file lists itself.
+  std::vector<const XfsNode*> nodes = start->IsFolder() || start->parent == nullptr
+                                          ? Listing(*start, options.recursive)
+                                          : std::vector<const XfsNode*>{start};
+  if (context.json) {
+    Json entries = Json::array();
+    for (const XfsNode* n : nodes) {
+      entries.push_back({{"path", XfsPathOf(*n)},
+                         {"name", n->DisplayName()},
+                         {"type", XfsTypeText(*n)},
+                         {"size", n->size},
+                         {"number", n->inodeNumber},
+                         {"parent", n->parent ? n->parent->inodeNumber : 0},
+                         {"ctime", TimeText(n->changeTime, n->bigTime)},
+                         {"mtime", TimeText(n->modifyTime, n->bigTime)},
+                         {"atime", TimeText(n->accessTime, n->bigTime)}});
+    }
+    PrintJson(Json{{"volume", ref->Name()}, {"entries", std::move(entries)}});
+  } else {
+    for (const XfsNode* n : nodes) {
+      fmt::print("{:<14} {:>14} {}  {}\n", XfsTypeText(*n), n->size, TimeText(n->modifyTime, n->bigTime),
+                 XfsPathOf(*n));
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+void AddLsCommand(CLI::App& app, CliContext& context) {
+  auto options = std::make_shared<LsOptions>();
+  CLI::App* ls = app.add_subcommand("ls", "List a folder of the volume (default /), -r the whole subtree");
+  ls->add_option("PATH", options->path, "A path inside the volume, / separated")->type_name("PATH");
+  ls->add_flag("-r,--recursive", options->recursive, "List the whole subtree");
+  ls->add_option("--scan", options->scan, "Build the tree by a scan instead of the open (XFS: lost)")
+      ->type_name("KIND");
+  ls->callback([&context, options] { context.action = [&context, options] { return RunLs(context, *options); }; });
+}
+
+}  // namespace vellumar::cli
