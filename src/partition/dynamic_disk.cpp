@@ -1,6 +1,10 @@
 #include "partition/dynamic_disk.h"
 
+#include <array>
 #include <limits>
+
+#include "core/volume_view.h"
+#include "xfs/superblock.h"
 
 namespace vellumar {
 
@@ -42,6 +46,22 @@ void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, const LdmPrivhe
   }
   for (const DiskInfo& d : list)
     if (d.kind != disk_kind::kLdmGroup && d.groupId == group.groupId) AttachMemberDisk(group, d);
+}
+
+void IdentifyDynamicVolumes(DiskList& list, DevicePool& pool) {
+  for (DiskInfo& group : list) {
+    if (group.kind != disk_kind::kLdmGroup) continue;
+    for (PartitionInfo& volume : group.partitions) {
+      const auto view = OpenPartitionView(group, volume, pool);
+      if (!view) continue;
+      std::array<std::byte, SECTOR_SIZE> sector{};
+      const ReadOutcome r = view->Read(0, sector);
+      if (r.ok && r.bytesRead == sector.size() && r.missingBytes == 0 && CheckSuperblock(ByteView(sector))) {
+        volume.fsMarker = "SGI XFS";
+        volume.typeByte = type_byte::kLinux;
+      }
+    }
+  }
 }
 
 bool AnalyseDynamicDisk(const BlockDevice& device, DiskInfo& disk, DiskList& list) {

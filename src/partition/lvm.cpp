@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/logical_volume_view.h"
+#include "partition/dynamic_disk.h"
 #include "xfs/superblock.h"
 
 namespace vellumar {
@@ -123,6 +124,8 @@ void IdentifyLogicalVolumes(DiskList& list, DevicePool& pool) {
         lv.fsMarker = "SGI XFS";
     }
   }
+  // This runs once discovery has seen every disk, which multi-disk dynamic volumes need too.
+  IdentifyDynamicVolumes(list, pool);
 }
 
 }  // namespace vellumar

@@ -32,7 +32,8 @@ std::optional<LvmPhysicalVolume> ReadLvmPhysicalVolume(const BlockDevice& device
 bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, PartitionInfo* partition,
                                uint64_t pvStartSector, DiskList& list);
 
-// Marks the logical volumes of every group that hold XFS.
+// Marks the logical volumes of every group that hold XFS, and the dynamic volumes
+// (IdentifyDynamicVolumes): both run at the end of discovery.
 void IdentifyLogicalVolumes(DiskList& list, DevicePool& pool);
 
 }  // namespace vellumar

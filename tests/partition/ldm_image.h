@@ -13,8 +13,8 @@
 
 namespace vellumar::test {
 
-inline constexpr uint64_t kLdmDiskSectors = 16384;  // 8 MiB per disk
-inline constexpr uint64_t kLdmConfigSectors = 2048;
+inline constexpr uint64_t kLdmDiskSectors = 16384;  // 8 MiB per disk unless set otherwise
+inline constexpr uint64_t kLdmConfigSectors = 2048;  // the last MiB of the disk
 inline constexpr uint64_t kLdmConfigStart = kLdmDiskSectors - kLdmConfigSectors;
 inline constexpr uint64_t kLdmDataStart = 63;
 inline constexpr uint32_t kLdmRecord = 128;
@@ -46,6 +46,9 @@ class LdmImageBuilder {
   uint16_t privMajor = 2, privMinor = 12;
   std::vector<std::string> diskGuids;  // one per disk
   std::vector<LdmVolumeSpec> volumes;
+  uint64_t diskSectors = kLdmDiskSectors;
+
+  uint64_t ConfigStart() const { return diskSectors - kLdmConfigSectors; }
 
   explicit LdmImageBuilder(int diskCount) {
     for (int i = 0; i < diskCount; ++i) diskGuids.push_back(GuidText(i));
@@ -70,18 +73,18 @@ class LdmImageBuilder {
     std::vector<std::vector<uint8_t>> disks;
     const std::vector<uint8_t> records = Records();
     for (std::size_t d = 0; d < diskGuids.size(); ++d) {
-      std::vector<uint8_t> img(kLdmDiskSectors * 512);
+      std::vector<uint8_t> img(diskSectors * 512);
       // MBR: one entry of type 0x42 over the disk.
       uint8_t* e = &img[446];
       e[4] = 0x42;
       Le32(e + 8, 63);
-      Le32(e + 12, static_cast<uint32_t>(kLdmDiskSectors - 63));
+      Le32(e + 12, static_cast<uint32_t>(diskSectors - 63));
       img[510] = 0x55;
       img[511] = 0xAA;
-      for (uint64_t s : {uint64_t{6}, kLdmDiskSectors - 1, kLdmDiskSectors - 192})
+      for (uint64_t s : {uint64_t{6}, diskSectors - 1, diskSectors - 192})
         Privhead(&img[s * 512], diskGuids[d]);
-      for (uint64_t s : {uint64_t{1}, uint64_t{2}}) Tocblock(&img[(kLdmConfigStart + s) * 512]);
-      uint8_t* vmdb = &img[(kLdmConfigStart + 17) * 512];
+      for (uint64_t s : {uint64_t{1}, uint64_t{2}}) Tocblock(&img[(ConfigStart() + s) * 512]);
+      uint8_t* vmdb = &img[(ConfigStart() + 17) * 512];
       std::memcpy(vmdb, records.data(), records.size());
       disks.push_back(std::move(img));
     }
@@ -136,8 +139,8 @@ class LdmImageBuilder {
     std::memcpy(s + 176, groupGuid.data(), groupGuid.size());
     std::memcpy(s + 240, groupName.data(), groupName.size());
     Be(s + 283, kLdmDataStart, 8);
-    Be(s + 291, kLdmConfigStart - kLdmDataStart, 8);
-    Be(s + 299, kLdmConfigStart, 8);
+    Be(s + 291, ConfigStart() - kLdmDataStart, 8);
+    Be(s + 299, ConfigStart(), 8);
     Be(s + 307, kLdmConfigSectors, 8);
     Be(s + 315, 2, 8);       // TOC size
     Be(s + 323, 2, 4);       // number of configurations

@@ -10,6 +10,7 @@
 #include "core/volume_view.h"
 #include "partition/dynamic_disk.h"
 #include "partition/ldm_image.h"
+#include "partition/lvm.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -45,9 +46,14 @@ class LdmVolumes : public ::testing::Test {
 
   void SetUp() override { Write(builder.Build()); }
 
+  // Lays every volume's named sectors, then saves the images.
   void Write(std::vector<std::vector<uint8_t>> images) {
     for (const LdmVolumeSpec& v : builder.volumes)
       builder.Lay(images, v, VolumeBytes(v.name, LdmImageBuilder::VolumeSectors(v)), kUnit);
+    Save(images);
+  }
+
+  void Save(const std::vector<std::vector<uint8_t>>& images) {
     for (std::size_t i = 0; i < images.size(); ++i)
       std::ofstream(Image(i), std::ios::binary)
           .write(reinterpret_cast<const char*>(images[i].data()), static_cast<std::streamsize>(images[i].size()));
@@ -240,6 +246,54 @@ TEST_F(LdmVolumes, DamagedHeadersAndDatabasesAreRejected) {
     EXPECT_EQ(Analyse({0}), 0) << c.fault;
     EXPECT_EQ(Group(), nullptr) << c.fault;
     EXPECT_EQ(list.size(), 1u) << c.fault;
+  }
+}
+
+// A real XFS made by mkfs.xfs, laid into a spanned and a RAID-5 volume: the end of discovery
+// recognises it in both, and the volumes read back the very bytes mkfs.xfs wrote.
+TEST_F(LdmVolumes, XfsInSpannedAndRaid5VolumesIsRecognisedAndReadsBackExactly) {
+  if (!test::HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs is not installed";
+  const std::string fs = dir.File("xfs.fs");
+  test::MakeSparseFile(fs, 16 << 20);
+  // mkfs.xfs makes volumes this small only for its own test suite's settings.
+  for (const char* v : {"TEST_DIR", "TEST_DEV", "QA_CHECK_FS"}) setenv(v, "1", 1);
+  const auto mkfs = test::RunTool({"mkfs.xfs", "-q", "-f", "-L", "dynfix", fs});
+  ASSERT_EQ(mkfs.status, 0) << mkfs.err;
+  const std::string bytes = test::ReadFile(fs);
+  const std::string sha = test::Sha256(fs);
+
+  builder.diskSectors = 40960;  // 20 MiB disks
+  builder.volumes = {
+      {"Span", 2, 0, {{0, 0, 20480}, {1, 0, 12288}}, ""},
+      {"Raid", 3, kUnit, {{0, 20480, 16384}, {1, 12288, 16384}, {2, 0, 16384}}, ""},
+  };
+  auto images = builder.Build();
+  for (const LdmVolumeSpec& v : builder.volumes) builder.Lay(images, v, bytes, kUnit);
+  Save(images);
+
+  struct Case {
+    std::vector<int> disks;
+    bool spanReadable;
+  };
+  for (const Case& c : {Case{{0, 1, 2}, true}, Case{{1, 2}, false}}) {
+    list = DiskList();
+    ASSERT_EQ(Analyse(c.disks), static_cast<int>(c.disks.size()));
+    IdentifyLogicalVolumes(list, pool);
+    const DiskInfo* group = Group();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->partitions.size(), 2u);
+    const PartitionInfo& span = group->partitions[0];
+    const PartitionInfo& raid = group->partitions[1];
+    EXPECT_EQ(raid.fsMarker, "SGI XFS");
+    EXPECT_EQ(raid.typeByte, type_byte::kLinux);
+    // Without disk 0 the spanned volume's first member is gone: no superblock to see.
+    EXPECT_EQ(span.fsMarker, c.spanReadable ? "SGI XFS" : "");
+    for (const PartitionInfo* p : {&span, &raid}) {
+      if (p == &span && !c.spanReadable) continue;
+      const std::string out = dir.File(p->name + ".out");
+      std::ofstream(out, std::ios::binary) << ReadAll(*group, *p);
+      EXPECT_EQ(test::Sha256(out), sha) << p->name << " from " << c.disks.size() << " disks";
+    }
   }
 }
 
