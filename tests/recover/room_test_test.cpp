@@ -1,0 +1,49 @@
+// The free-space test: the two equality rules, the refusal texts, and the volume asked.
+#include "recover/room_test.h"
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include "support/temp_dir.h"
+
+namespace vellumar {
+namespace {
+
+TEST(RoomTest, SingleSaveRefusesAnEqualTotalABatchAcceptsIt) {
+  const struct {
+    uint64_t total, available;
+    SaveMode mode;
+    bool room;
+  } cases[] = {
+      {999, 1000, SaveMode::kSingle, true},   {1000, 1000, SaveMode::kSingle, false},
+      {1001, 1000, SaveMode::kSingle, false}, {999, 1000, SaveMode::kBatch, true},
+      {1000, 1000, SaveMode::kBatch, true},   {1001, 1000, SaveMode::kBatch, false},
+      {0, 0, SaveMode::kBatch, true},         {0, 0, SaveMode::kSingle, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasRoom(c.total, c.available, c.mode), c.room)
+        << c.total << " / " << c.available << (c.mode == SaveMode::kBatch ? " batch" : " single");
+  }
+}
+
+TEST(RoomTest, RefusalTexts) {
+  EXPECT_EQ(NoRoomText(1500, SaveMode::kSingle), "即将保存 1.5 KB,磁盘空间不够！");
+  EXPECT_EQ(NoRoomText(3ull << 20, SaveMode::kSingle), "即将保存 3.0 MB,磁盘空间不够！");
+  EXPECT_EQ(NoRoomText(2ull << 30, SaveMode::kSingle), "即将保存 2.0 GB,磁盘空间不够！");
+  EXPECT_EQ(NoRoomText(2ull << 30, SaveMode::kBatch), "目标盘剩余空间不足，请重新选择盘!");
+}
+
+// A destination that does not exist yet is measured on the volume of its nearest ancestor.
+TEST(RoomTest, AvailableBytesOfAFolderNotYetMade) {
+  test::TempDir dir;
+  struct statvfs st {};
+  ASSERT_EQ(::statvfs(dir.path().c_str(), &st), 0);
+  const auto available = AvailableBytes((dir.path() / "not/yet/made").string());
+  ASSERT_TRUE(available.has_value());
+  const uint64_t expected = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  // Other processes write meanwhile; the same volume gives nearly the same figure.
+  EXPECT_NEAR(static_cast<double>(*available), static_cast<double>(expected), 64.0 * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace vellumar

@@ -1,0 +1,230 @@
+// The save engine on volumes made by mkfs.xfs from protofiles: hostile names patched into the
+// image, the room test against a small tmpfs, and a batch whose files match byte for byte.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "browse/node_path.h"
+#include "recover/checked_items.h"
+#include "recover/save_operations.h"
+#include "recover/xfs_node_writer.h"
+#include "support/run_tool.h"
+#include "xfs/xfs_test_image.h"
+#include "xfs/xfs_volume.h"
+
+namespace vellumar::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every path below root, with a file's bytes ("<dir>" for folders).
+std::map<std::string, std::string> Listing(const fs::path& root, const fs::path& skip = {}) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (!skip.empty() && it->path() == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string rel = fs::relative(it->path(), root).string();
+    out[rel] = it->is_directory() ? "<dir>" : ReadFile(it->path().string());
+  }
+  return out;
+}
+
+// Replaces the name bytes of one short-form directory entry (namelen, offset u16, name) with
+// another name of the same length; the image must hold the entry exactly once.
+void PatchShortFormName(const std::string& image, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  const std::string head = ReadFile(image);
+  std::vector<std::size_t> hits;
+  for (std::size_t p = head.find(from, 3); p != std::string::npos; p = head.find(from, p + 1)) {
+    if (static_cast<uint8_t>(head[p - 3]) == from.size()) hits.push_back(p);
+  }
+  ASSERT_EQ(hits.size(), 1u) << "entry " << from;
+  WriteAt(image, hits[0], to);
+}
+
+struct OpenedVolume {
+  OpenImage image;
+  RecordingMessages messages;
+  std::unique_ptr<CXfsVolume> volume;
+  std::shared_ptr<XfsNodeWriter> writer;
+};
+
+std::unique_ptr<OpenedVolume> Open(const std::string& path) {
+  auto v = std::make_unique<OpenedVolume>();
+  v->image = OpenImageFile(path);
+  if (!v->image.view) return nullptr;
+  v->volume = std::make_unique<CXfsVolume>(v->messages);
+  NullProgress progress;
+  if (!v->volume->OpenVolume(*v->image.view, progress)) return nullptr;
+  v->writer = std::make_shared<XfsNodeWriter>(*v->volume, *v->image.view);
+  return v;
+}
+
+TEST(XfsSave, HostileNamesStayInsideTheDestinationAndOverwriteNothing) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string longName(255, 'L');
+  const std::string image = MakeXfsImage(dir, "hostile",
+                                         {{"h", 'd', ""},
+                                          {"h/K7", 'f', "dotdot-file"},
+                                          {"h/J", 'f', "dot-file"},
+                                          {"h/QsZ", 'f', "slash-file"},
+                                          {"h2", 'd', ""},
+                                          {"h2/DD", 'd', ""},
+                                          {"h2/DD/inner.txt", 'f', "inner"},
+                                          {"h3", 'd', ""},
+                                          {"h3/" + longName, 'f', "long-name-file"}},
+                                         {});
+  PatchShortFormName(image, "K7", "..");
+  PatchShortFormName(image, "J", ".");
+  PatchShortFormName(image, "QsZ", "Q/Z");
+  PatchShortFormName(image, "DD", "..");
+  const std::string invalid(255, '\xff');
+  PatchShortFormName(image, longName, invalid);
+
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  // The engine keeps the raw names.
+  std::set<std::string> names;
+  for (const auto& [path, node] : TreePaths(v->volume->rootNode)) names.insert(node->name);
+  for (const std::string& n : {std::string(".."), std::string("."), std::string("Q/Z"), invalid})
+    EXPECT_TRUE(names.count(n)) << "name not read: " << n;
+
+  // The destination sits two levels down, so that a climb of one or two levels would show.
+  const fs::path out = dir.path() / "a" / "out";
+  fs::create_directories(out / "h");
+  std::ofstream(out / "h" / "$") << "keep";
+  const auto before = Listing(dir.path(), out);
+
+  SaveScheduler scheduler;
+  NullProgress progress;
+  RecordingMessages messages;
+  SaveJob job = MakeSaveJob(&v->volume->rootNode, v->writer, out.string(), "/");
+  ASSERT_EQ(SaveSelected(scheduler, std::move(job), progress, messages), SaveStart::kStarted);
+  scheduler.WaitSingle();
+
+  EXPECT_EQ(Listing(dir.path(), out), before) << "something was written outside the destination";
+  const std::map<std::string, std::string> expected{
+      {"h", "<dir>"},
+      {"h/$", "keep"},  // was there before: not overwritten
+      {"h/$0", "dot-file"},
+      {"h/$$", "dotdot-file"},
+      {"h/Q$Z", "slash-file"},
+      {"h2", "<dir>"},
+      {"h2/$$", "<dir>"},
+      {"h2/$$/inner.txt", "inner"},
+      {"h3", "<dir>"},
+      {"h3/" + invalid, "long-name-file"},
+  };
+  EXPECT_EQ(Listing(out), expected);
+  const SaveTotals totals = scheduler.SingleTotals();
+  EXPECT_EQ(totals.saved.files, 5u);
+  EXPECT_TRUE(totals.failures.empty());
+}
+
+// Mounts a tmpfs of a few MiB; skips when this machine does not allow it.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(const fs::path& point) : point_(point) {
+    fs::create_directories(point);
+    mounted_ = geteuid() == 0 && ::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4m") == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount(point_.c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path point_;
+  bool mounted_ = false;
+};
+
+TEST(XfsSave, RoomTestRefusesASaveLargerThanTheDestinationsFreeSpace) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string big(6u << 20, 'b');
+  const std::string small(100000, 's');
+  const std::string image =
+      MakeXfsImage(dir, "room", {{"big", 'd', ""}, {"big/six.bin", 'f', big}, {"small.bin", 'f', small}}, {});
+  SmallTmpfs tmpfs(dir.path() / "mnt");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  const XfsNode* folder = FindXfsPath(v->volume->rootNode, "/big");
+  const XfsNode* file = FindXfsPath(v->volume->rootNode, "/small.bin");
+  ASSERT_TRUE(folder && file);
+  const std::string destination = (dir.path() / "mnt" / "out").string();
+
+  SaveScheduler scheduler;
+  NullProgress progress;
+  RecordingMessages messages;
+  EXPECT_EQ(SaveSelected(scheduler, MakeSaveJob(folder, v->writer, destination, "/big"), progress, messages),
+            SaveStart::kNoRoom);
+  EXPECT_TRUE(messages.Saw("即将保存 6.0 MB,磁盘空间不够！"));
+  std::vector<SaveJob> batch;
+  batch.push_back(MakeSaveJob(folder, v->writer, destination, "/big"));
+  batch.push_back(MakeSaveJob(file, v->writer, destination, "/small.bin"));
+  EXPECT_EQ(SaveChecked(scheduler, std::move(batch), 10, progress, messages), SaveStart::kNoRoom);
+  EXPECT_TRUE(messages.Saw("目标盘剩余空间不足，请重新选择盘!"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "mnt"));
+
+  // What fits is written.
+  ASSERT_EQ(SaveSelected(scheduler, MakeSaveJob(file, v->writer, destination, "/small.bin"), progress, messages),
+            SaveStart::kStarted);
+  scheduler.WaitSingle();
+  EXPECT_EQ(ReadFile(destination + "/small.bin"), small);
+}
+
+TEST(XfsSave, BatchOfCheckedFoldersWritesEveryFileByteExact) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  std::vector<TreeItem> items;
+  std::map<std::string, std::string> contents;
+  for (int f = 0; f < 12; ++f) {
+    const std::string folder = "folder" + std::to_string(f);
+    items.push_back({folder, 'd', ""});
+    for (int i = 0; i < 3; ++i) {
+      std::string bytes(static_cast<std::size_t>(5000 * (f + 1) + 7 * i), static_cast<char>('a' + f));
+      bytes[0] = static_cast<char>(i);
+      items.push_back({folder + "/file" + std::to_string(i), 'f', bytes});
+      contents[folder + "/file" + std::to_string(i)] = bytes;
+    }
+  }
+  const std::string image = MakeXfsImage(dir, "batch", items, {});
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  for (XfsNode& top : v->volume->rootNode.children) top.SetCheckState(1);
+  const fs::path out = dir.path() / "out";
+
+  std::vector<SaveJob> jobs;
+  for (const XfsNode* node : CollectCheckedTree(v->volume->rootNode))
+    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), XfsNodePath(*node)));
+  ASSERT_EQ(jobs.size(), 12u);
+  class Steps : public NullProgress {
+   public:
+    void Step() override { ++steps; }
+    std::atomic<int> steps{0};
+  } progress;
+  SaveScheduler scheduler;
+  RecordingMessages messages;
+  ASSERT_EQ(SaveChecked(scheduler, std::move(jobs), 10, progress, messages), SaveStart::kStarted);
+  scheduler.WaitBatch();
+  const SaveTotals totals = scheduler.BatchTotals();
+  EXPECT_EQ(totals.saved.files, 36u);
+  EXPECT_EQ(totals.saved.folders, 12u);
+  EXPECT_TRUE(totals.failures.empty());
+  for (const auto& [path, bytes] : contents) EXPECT_EQ(ReadFile((out / path).string()), bytes) << path;
+  // Every file's bytes were counted; each file drops the remainder below a step.
+  EXPECT_LE(progress.steps.load(), 100);
+  EXPECT_GE(progress.steps.load(), 100 - 36);
+}
+
+}  // namespace
+}  // namespace vellumar::test
