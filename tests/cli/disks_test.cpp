@@ -1,0 +1,234 @@
+// `vellumar disks` on the sample images, checked against sfdisk and blkid; broken inputs;
+// exit codes of the command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "cli/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace vellumar::test {
+namespace {
+
+// blkid's view of the volume at a byte offset: TYPE, LABEL, VERSION, ….
+std::map<std::string, std::string> Blkid(const std::string& image, uint64_t offset) {
+  const ToolResult r = RunTool({"blkid", "-p", "-o", "export", "-O", std::to_string(offset), image});
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+// The disk list's file-system text for what blkid found.
+std::string FsTextOf(const std::map<std::string, std::string>& blkid) {
+  const std::string type = blkid.count("TYPE") ? blkid.at("TYPE") : "";
+  if (type == "vfat") return blkid.at("VERSION");  // FAT16, FAT32
+  if (type == "xfs") return "SGI XFS";
+  if (type == "ntfs") return "NTFS";
+  return type;
+}
+
+class DisksOnSample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DisksOnSample, AgreesWithSfdiskAndBlkid) {
+  const std::string image = SampleImage(GetParam());
+  const nlohmann::json doc = DisksJson({image});
+  ASSERT_FALSE(doc.is_discarded());
+  ASSERT_EQ(doc["disks"].size(), 1u);
+  const auto& disk = doc["disks"][0];
+  EXPECT_EQ(disk["index"], 0);
+  EXPECT_EQ(disk["name"], GetParam());
+  EXPECT_EQ(disk["path"], image);
+  EXPECT_EQ(disk["kind"], "image");
+  EXPECT_EQ(disk["sizeBytes"].get<uint64_t>(), std::filesystem::file_size(image));
+  EXPECT_EQ(disk["sectorSize"], 512);
+  EXPECT_TRUE(disk["logicalVolumes"].empty());
+
+  const ToolResult sf = RunTool({"sfdisk", "--json", image});
+  ASSERT_EQ(sf.status, 0) << sf.err;
+  const auto table = nlohmann::json::parse(sf.out)["partitiontable"];
+  const bool gpt = table["label"] == "gpt";
+  std::vector<nlohmann::json> expected;
+  for (const auto& p : table["partitions"])
+    if (gpt || (p["type"] != "5" && p["type"] != "f" && p["type"] != "85")) expected.push_back(p);
+  ASSERT_EQ(disk["partitions"].size(), expected.size());
+  ASSERT_EQ(expected.size(), 3u);
+
+  for (const auto& want : expected) {
+    const uint64_t start = want["start"];
+    const nlohmann::json* got = nullptr;
+    for (const auto& p : disk["partitions"])
+      if (p["startSector"] == start) got = &p;
+    ASSERT_TRUE(got) << "no partition at " << start;
+    EXPECT_EQ((*got)["sectorCount"], want["size"]);
+    const auto blkid = Blkid(image, start * 512);
+    EXPECT_EQ((*got)["fs"], FsTextOf(blkid)) << start;
+    if (blkid.at("TYPE") != "xfs") EXPECT_EQ((*got)["label"], blkid.at("LABEL")) << start;
+    EXPECT_EQ((*got)["mount"], "");
+    if (gpt) {
+      const std::string name = (*got)["name"];
+      EXPECT_EQ(name.rfind(want["name"].get<std::string>(), 0), 0u) << name;
+    } else {
+      EXPECT_EQ((*got)["typeByte"], std::stoi(want["type"].get<std::string>(), nullptr, 16));
+    }
+  }
+}
+
+// The rows of a plain table, cut into cells at the columns of its header line (ASCII text).
+std::vector<std::map<std::string, std::string>> TableRows(const std::string& out) {
+  std::istringstream lines(out);
+  std::vector<std::pair<std::string, std::size_t>> columns;
+  std::vector<std::map<std::string, std::string>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  #  ", 0) == 0) {
+      columns.clear();
+      std::istringstream names(line);
+      std::size_t from = 0;
+      for (std::string name; names >> name;) {
+        from = line.find(name, from);
+        columns.push_back({name, from});
+        from += name.size();
+      }
+    } else if (!columns.empty() && line.size() > 2 && line[0] == ' ' && std::isdigit(static_cast<unsigned char>(line[2]))) {
+      std::map<std::string, std::string> row;
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::size_t a = columns[c].second;
+        const std::size_t b = c + 1 < columns.size() ? columns[c + 1].second : std::string::npos;
+        std::string cell = a < line.size() ? line.substr(a, b == std::string::npos ? b : b - a) : "";
+        while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+        row[columns[c].first] = cell;
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// Every partition of the JSON listing is a row of the plain table with the same cells.
+TEST_P(DisksOnSample, PlainTableShowsTheSameRows) {
+  const std::string image = SampleImage(GetParam());
+  const nlohmann::json doc = DisksJson({image});
+  const ToolResult r = RunVellumar({"disks", "-i", image});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(std::string("Disk 0: ") + GetParam() + " (image)", 0), 0u) << r.out;
+  const auto rows = TableRows(r.out);
+  const auto& parts = doc["disks"][0]["partitions"];
+  ASSERT_EQ(rows.size(), parts.size()) << r.out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& p = parts[i];
+    const auto& row = rows[i];
+    EXPECT_EQ(row.at("#"), std::to_string(p["index"].get<int>()));
+    EXPECT_EQ(row.at("Name"), p["name"]);
+    EXPECT_EQ(row.at("FS"), p["fs"]);
+    EXPECT_EQ(row.at("Label"), p["label"]);
+    EXPECT_EQ(row.at("Start"), std::to_string(p["startSector"].get<uint64_t>()));
+    EXPECT_EQ(row.at("Sectors"), std::to_string(p["sectorCount"].get<uint64_t>()));
+    EXPECT_EQ(row.at("Mount"), p["mount"]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, DisksOnSample, ::testing::Values("sample.img", "sample-gpt.img"),
+                         [](const auto& info) { return std::string(info.param).find("gpt") != std::string::npos ? "gpt" : "mbr"; });
+
+TEST(Disks, ImagesAreListedInTheOrderGiven) {
+  const nlohmann::json doc = DisksJson({SampleImage("sample-gpt.img"), SampleImage("sample.img")});
+  ASSERT_EQ(doc["disks"].size(), 2u);
+  EXPECT_EQ(doc["disks"][0]["name"], "sample-gpt.img");
+  EXPECT_EQ(doc["disks"][1]["name"], "sample.img");
+  EXPECT_EQ(doc["disks"][1]["index"], 1);
+}
+
+TEST(Disks, RegionsAreListedOnTheFirstDisk) {
+  const nlohmann::json doc =
+      DisksJson({SampleImage("sample.img"), SampleImage("sample-gpt.img")},
+                {"--region", "2048:73728", "--region", "77824:53248:xfs", "--region", "100:10"});
+  const auto& parts = doc["disks"][0]["partitions"];
+  ASSERT_EQ(parts.size(), 6u);
+  EXPECT_EQ(parts[3]["name"], "Region 0 on sample.img");
+  EXPECT_EQ(parts[3]["fs"], "FAT32");  // the boot sector decides
+  EXPECT_EQ(parts[3]["sectorCount"], 73728);
+  EXPECT_EQ(parts[4]["name"], "Region 1 on sample.img");
+  EXPECT_EQ(parts[4]["fs"], "SGI XFS");
+  EXPECT_EQ(parts[5]["name"], "Region 2 on sample.img");
+  EXPECT_EQ(parts[5]["fs"], "");  // nothing recognised: listed all the same
+  EXPECT_EQ(doc["disks"][1]["partitions"].size(), 3u);
+}
+
+// Broken inputs list what can be read and never fail the command.
+TEST(Disks, BrokenImagesListWithoutFailing) {
+  TempDir dir;
+  const std::string truncated = dir.File("truncated.img");
+  {
+    std::ifstream in(SampleImage("sample.img"), std::ios::binary);
+    std::string head(40 << 20, '\0');  // FAT32 whole, the XFS and NTFS volumes cut or gone
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(truncated, std::ios::binary) << head;
+  }
+  const std::string empty = dir.File("empty.img");
+  std::ofstream(empty).close();
+  const std::string noise = dir.File("random.img");
+  {
+    std::mt19937 gen(20261231);
+    std::string bytes(1 << 20, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen());
+    std::ofstream(noise, std::ios::binary) << bytes;
+  }
+  for (const std::string& image : {truncated, empty, noise}) {
+    const ToolResult plain = RunVellumar({"-i", image, "disks"});
+    EXPECT_EQ(plain.status, 0) << image << ": " << plain.err;
+    const nlohmann::json doc = DisksJson({image});
+    ASSERT_FALSE(doc.is_discarded()) << image;
+    ASSERT_EQ(doc["disks"].size(), 1u);
+    const auto& parts = doc["disks"][0]["partitions"];
+    if (image == truncated) {
+      ASSERT_FALSE(parts.empty());
+      EXPECT_EQ(parts[0]["fs"], "FAT32");
+      EXPECT_EQ(parts[0]["label"], "VELLUMARFAT");
+    } else {
+      EXPECT_TRUE(parts.empty()) << image << ": " << parts.dump();
+    }
+  }
+}
+
+TEST(Disks, MissingImageFailsWithOneClearLine) {
+  const ToolResult r = RunVellumar({"-i", "/nonexistent/disk.img", "disks"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "vellumar: /nonexistent/disk.img: 文件打开失败，可能另一应用程序正在独占模式访问该文件！ (No such file or "
+            "directory)\n");
+}
+
+TEST(CommandLine, WrongUsageExitsTwo) {
+  const std::string sample = SampleImage("sample.img");
+  const std::vector<std::vector<std::string>> cases = {
+      {},                                           // no command
+      {"frobnicate"},                               // unknown command
+      {"--bogus", "disks"},                         // unknown option
+      {"disks", "-i"},                              // option without its value
+      {"-i", sample, "disks", "--region", "2048"},  // START:COUNT incomplete
+      {"-i", sample, "disks", "--region", "a:b"},
+      {"-i", sample, "disks", "--region", "2048:10:zfs"},  // unknown file system
+      {"-i", sample, "disks", "--region", "163840:1"},     // ends beyond the disk
+      {"disks", "--region", "0:1"},                        // no disk to put it on
+  };
+  for (const auto& args : cases) {
+    const ToolResult r = RunVellumar(args);
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    EXPECT_EQ(r.status, 2) << shown << r.err;
+    EXPECT_FALSE(r.err.empty()) << shown;
+  }
+  EXPECT_EQ(RunVellumar({"--help"}).status, 0);
+  EXPECT_EQ(RunVellumar({"disks", "--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace vellumar::test
