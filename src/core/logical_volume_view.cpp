@@ -7,14 +7,15 @@
 #include <vector>
 
 namespace vellumar {
-namespace {
 
-std::string UuidKey(const std::string& uuid) {
+std::string LvmUuidKey(std::string_view uuid) {
   std::string key;
   for (char c : uuid)
     if (c != '-') key.push_back(c);
   return key;
 }
+
+namespace {
 
 // Where one stripe of a segment lies: its device (null when the PV is missing), the byte of
 // its first extent there, and the end of the PV on that device.
@@ -41,13 +42,13 @@ std::optional<StripePlace> FindPhysicalVolume(const DiskList& list, const DiskIn
     if (!disk.groupId.empty() && disk.groupId != group.groupId) continue;
     uint64_t dataStart = 0, end = 0;
     bool found = false;
-    if (!disk.memberId.empty() && UuidKey(disk.memberId) == pvId) {
+    if (!disk.memberId.empty() && LvmUuidKey(disk.memberId) == pvId) {
       dataStart = disk.peStart * SECTOR_SIZE;
       end = UINT64_MAX;
       found = true;
     } else {
       for (const PartitionInfo& p : disk.partitions) {
-        if (p.pvUuid.empty() || UuidKey(p.pvUuid) != pvId) continue;
+        if (p.pvUuid.empty() || LvmUuidKey(p.pvUuid) != pvId) continue;
         dataStart = (p.startSector + p.pvPeStart) * SECTOR_SIZE;
         end = p.sectorCount ? (p.startSector + p.sectorCount) * SECTOR_SIZE : UINT64_MAX;
         found = true;
@@ -157,7 +158,7 @@ std::unique_ptr<VolumeView> OpenLogicalVolumeView(const DiskList& list, const Di
       if (n > 1) place.chunk = uint64_t{seg.stripeSizeSectors} * SECTOR_SIZE;
       for (const LvmSegment::Stripe& stripe : seg.stripes)
         place.stripes.push_back(
-            FindPhysicalVolume(list, group, UuidKey(stripe.pvId), pool, extentBytes, stripe.pvStartExtent)
+            FindPhysicalVolume(list, group, LvmUuidKey(stripe.pvId), pool, extentBytes, stripe.pvStartExtent)
                 .value_or(StripePlace{}));
     }
     segments.push_back(std::move(place));

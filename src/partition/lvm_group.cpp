@@ -49,13 +49,6 @@ void ReadStripes(const LvmSection& seg, const std::map<std::string, std::string>
 
 }  // namespace
 
-std::string LvmUuidKey(std::string_view uuid) {
-  std::string key;
-  for (char c : uuid)
-    if (c != '-') key.push_back(c);
-  return key;
-}
-
 std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::string_view memberId) {
   // The text holds one section, named after the group; the tools put nothing else at the top.
   const LvmSection* vg = nullptr;

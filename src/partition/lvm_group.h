@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/logical_volume_view.h"
 #include "core/records.h"
 #include "partition/lvm_text.h"
 
@@ -16,9 +17,6 @@ struct LvmGroupParse {
   uint64_t seqno = 0;     // metadata generation
   bool memberFound = false;  // the group lists the physical volume memberId
 };
-
-// UUIDs are compared without their dashes (labels store none, the text groups them 6-4-4-4-4-4-6).
-std::string LvmUuidKey(std::string_view uuid);
 
 // Reads the volume-group section of a parsed text. memberId is the UUID of the physical
 // volume whose label led here. Only visible logical volumes are listed; segments whose
