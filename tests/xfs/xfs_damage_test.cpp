@@ -152,6 +152,79 @@ INSTANTIATE_TEST_SUITE_P(Layouts, XfsLostFolder,
                          ::testing::Values(std::vector<std::string>{"-m", "crc=0", "-n", "ftype=0"},
                                            std::vector<std::string>{"-b", "size=1024"}));
 
+// The byte offset of a directory's data block in the volume, by xfs_db.
+uint64_t DataBlockOffset(const std::string& image, uint64_t inode, int extent) {
+  const ToolResult bmap = RunTool({"xfs_db", "-r", "-c", "inode " + std::to_string(inode), "-c", "bmap", image});
+  std::istringstream lines(bmap.out);
+  std::string line;
+  for (int i = 0; i <= extent; ++i) std::getline(lines, line);
+  unsigned long long offset = 0, block = 0;
+  EXPECT_EQ(std::sscanf(line.c_str(), "data offset %llu startblock %llu", &offset, &block), 2) << bmap.out;
+  const ToolResult byte = RunTool({"xfs_db", "-r", "-c", "convert fsb " + std::to_string(block) + " byte", image});
+  return std::stoull(byte.out.substr(byte.out.find('(') + 1));
+}
+
+std::vector<TreeItem> BigFolder(const std::string& prefix) {
+  std::vector<TreeItem> items{{"big", 'd', ""}};
+  for (int i = 0; i < 300; ++i) items.push_back({"big/" + prefix + std::to_string(i), 'f', prefix});
+  return items;
+}
+
+// A data block that the folder's extent map no longer reaches: on v5 its owner names the
+// folder, which is in the tree, so the entries go back under it; v4 blocks name no owner, and
+// a block without "." and ".." goes under the root.
+TEST(XfsLostScanOwner, UnreachableDataBlockReturnsUnderItsOwnerOnV5) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  for (const bool v5 : {true, false}) {
+    TempDir dir;
+    const std::string image = MakeXfsImage(dir, "o", BigFolder("entry-with-a-long-name-"),
+                                           v5 ? std::vector<std::string>{} : std::vector<std::string>{"-m", "crc=0"});
+    const uint64_t big = TreePaths(Open(image)->volume->rootNode).at("big")->inodeNumber;
+    // Moving the third data block's extent into the leaf space hides it from the open.
+    XfsDb(image, {"inode " + std::to_string(big), "write u" + std::string(v5 ? "3" : "") + ".bmx[2].startoff 9000000"});
+    auto o = Open(image);
+    const auto opened = TreePaths(o->volume->rootNode);
+    const std::size_t reachable = opened.size();
+    ASSERT_LT(reachable, 301u);
+    NullProgress progress;
+    ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
+    const auto scanned = TreePaths(o->volume->rootNode);
+    std::size_t underBig = 0, underRoot = 0;
+    for (const auto& [path, node] : scanned) {
+      if (path.rfind("big/", 0) == 0) ++underBig;
+      else if (path != "big") ++underRoot;
+    }
+    EXPECT_EQ(underBig + underRoot, 300u) << v5;
+    EXPECT_EQ(underRoot, v5 ? 0u : 300u - (reachable - 1)) << v5;
+  }
+}
+
+// A directory block of another file system left on the disk (v5 blocks carry their file
+// system's uuid) is passed over; the same bytes with this volume's uuid are taken.
+TEST(XfsLostScanOwner, BlocksOfAnEarlierFileSystemAreSkipped) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "a", {{"keep.txt", 'f', "kept"}}, {});
+  const std::string earlier = MakeXfsImage(dir, "b", BigFolder("earlier-"), {});
+  const uint64_t big = TreePaths(Open(earlier)->volume->rootNode).at("big")->inodeNumber;
+  const std::string block = ReadFile(earlier).substr(DataBlockOffset(earlier, big, 1), 4096);
+  ASSERT_EQ(block.substr(0, 4), "XDD3");
+  const uint64_t freeSpace = 60ull << 20;  // in the last group of the 64 MiB volume, free
+  WriteAt(image, freeSpace, block);
+
+  auto names = [&](const std::string& path) {
+    auto o = Open(path);
+    NullProgress progress;
+    EXPECT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
+    std::size_t found = 0;
+    for (const auto& [p, n] : TreePaths(o->volume->rootNode)) found += n->name.rfind("earlier-", 0) == 0;
+    return found;
+  };
+  EXPECT_EQ(names(image), 0u);
+  WriteAt(image, freeSpace + 24, ReadFile(image).substr(32, 16));  // this volume's uuid
+  EXPECT_GT(names(image), 0u);
+}
+
 TEST(XfsHostileEntries, EntriesNamingTheirAncestorsAreIgnored) {
   if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
   TempDir dir;
