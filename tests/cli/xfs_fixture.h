@@ -165,6 +165,12 @@ inline std::vector<std::string> VolumeArgs(const std::string& image, const Manif
   return {};
 }
 
+// A region over the whole image, opened as XFS: how the operator opens a volume whose first
+// sector no longer says what it is.
+inline std::vector<std::string> WholeImageRegion(const std::string& image) {
+  return {"--region", "0:" + std::to_string(fs::file_size(image) / 512) + ":xfs"};
+}
+
 // One entry of `ls --json`.
 struct Listed {
   std::string path, name, type;

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "cli/xfs_fixture.h"
 
 namespace vellumar::test::xfs {
@@ -45,8 +47,8 @@ TEST(XfsRecover, NeverOverwritesNorWritesThroughLinks) {
   XFS_REQUIRE_COMMAND("recover");
   const Manifest m = LoadManifest("live-v5");
   TempDir out, elsewhere;
-  WriteAt(out.File("holes.bin"), 0, "precious");
-  WriteAt(elsewhere.File("victim.bin"), 0, "untouched");
+  std::ofstream(out.File("holes.bin")) << "precious";
+  std::ofstream(elsewhere.File("victim.bin")) << "untouched";
   fs::create_symlink(elsewhere.File("victim.bin"), out.File("holes.bin0.bin"));
   fs::create_symlink(elsewhere.File("created-through-link.bin"), out.File("leading-hole.bin"));
 

@@ -50,8 +50,9 @@ TEST(XfsTree, MissingPathFails) {
   EXPECT_FALSE(r.err.empty());
 }
 
-// The primary superblock's magic number zeroed (what xfs_db's "write magicnum 0" does): the open
-// finds a copy, reports it, and shows the same tree, whatever the number of groups.
+// The primary superblock's magic number zeroed (what xfs_db's "write magicnum 0" does): opened as
+// a region, the volume is found through a copy, the search is reported, and the tree is the
+// same, whatever the number of groups.
 class XfsDamagedSuperblock : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
@@ -68,7 +69,7 @@ TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
     WriteAt(image, 0, std::string(4, '\0'));
     m = LoadManifest(name);
   }
-  const ToolResult r = Vellumar(image, {}, {"ls", "-r", "--json"});
+  const ToolResult r = Vellumar(image, WholeImageRegion(image), {"ls", "-r", "--json"});
   EXPECT_FALSE(r.err.empty()) << "the search for a secondary superblock is reported";
   const auto listed = ParseListing(r);
   ASSERT_TRUE(listed);
@@ -92,9 +93,10 @@ TEST(XfsDamagedSuperblock, NoCopyLeftFailsClearly) {
       << geometry.out;
   for (unsigned long long ag = 0; ag < agcount; ++ag) WriteAt(image, ag * agblocks * blocksize, std::string(4, '\0'));
 
-  const ToolResult r = Vellumar(image, {}, {"ls", "-r", "--json"});
+  const ToolResult r = Vellumar(image, WholeImageRegion(image), {"ls", "-r", "--json"});
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.err.empty());
+  EXPECT_EQ(r.out.find("\"entries\":[{"), std::string::npos) << "nothing listed";
 }
 
 }  // namespace
