@@ -2,6 +2,8 @@
 
 #include <array>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "core/volume_view.h"
 #include "xfs/superblock.h"
@@ -16,31 +18,34 @@ void AttachMemberDisk(DiskInfo& group, const DiskInfo& disk) {
 }
 
 void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, const LdmPrivhead& header, DiskList& list) {
+  // Look-ups by object id, the first record of an id winning as in a walk in record order.
+  std::map<uint64_t, const LdmVolume*> volumes;
+  for (const LdmVolume& v : db.volumes) volumes.emplace(v.id, &v);
+  std::map<uint64_t, const LdmDisk*> disks;
+  for (const auto& [number, disk] : db.disks) disks.emplace(disk.id, &disk);
+  std::map<uint64_t, std::vector<const LdmPartition*>> partsOf;
+  for (const LdmPartition& part : db.partitions) partsOf[part.parentId].push_back(&part);
+
   for (const LdmComponent& c : db.components) {
     PartitionInfo p;
     p.name = c.name;
     p.memberLayout = c.layout;
     // A stripe unit beyond the record's 16 bits cannot be read; 0 makes striped reads fail.
     p.stripeSectors = c.stripeSize <= std::numeric_limits<uint16_t>::max() ? static_cast<uint16_t>(c.stripeSize) : 0;
-    for (const LdmVolume& v : db.volumes)
-      if (v.id == c.parentId) {
-        p.typeByte = v.partitionType;
-        p.sectorCount = v.size;
-        p.driveLetter = v.driveHint;
-        break;
+    if (const auto v = volumes.find(c.parentId); v != volumes.end()) {
+      p.typeByte = v->second->partitionType;
+      p.sectorCount = v->second->size;
+      p.driveLetter = v->second->driveHint;
+    }
+    if (const auto parts = partsOf.find(c.id); parts != partsOf.end()) {
+      for (const LdmPartition* part : parts->second) {
+        if (p.members.size() > std::numeric_limits<uint8_t>::max()) break;  // keys are one byte
+        StripeMember m;
+        m.startSector = part->start + header.logicalDiskStart;
+        m.sectorCount = part->size;
+        if (const auto d = disks.find(part->diskId); d != disks.end()) m.diskGuid = d->second->guid;
+        p.members[static_cast<uint8_t>(p.members.size())] = m;
       }
-    for (const LdmPartition& part : db.partitions) {
-      if (part.parentId != c.id) continue;
-      if (p.members.size() > std::numeric_limits<uint8_t>::max()) break;  // keys are one byte
-      StripeMember m;
-      m.startSector = part.start + header.logicalDiskStart;
-      m.sectorCount = part.size;
-      for (const auto& [number, disk] : db.disks)
-        if (disk.id == part.diskId) {
-          m.diskGuid = disk.guid;
-          break;
-        }
-      p.members[static_cast<uint8_t>(p.members.size())] = m;
     }
     group.partitions.push_back(std::move(p));
   }

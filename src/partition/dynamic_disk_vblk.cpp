@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::size_t kRecordHeader = 24;  // the record data begins here
 constexpr uint32_t kMinRecordSize = 32;
+// Windows keeps the whole database in a 1 MiB configuration area; a record area far beyond
+// that comes from a damaged header and is not read.
+constexpr uint64_t kMaxAreaBytes = 64ull << 20;
 
 enum RecordType : uint8_t {
   kComponent = 0x32,
@@ -175,7 +178,7 @@ std::size_t ParseVblkRecords(LdmDatabase& db, ByteView area, uint32_t recordSize
 bool ParseVblkArea(LdmDatabase& db, const LdmPrivhead& header, const BlockDevice& device, const LdmVmdb& vmdb) {
   if (vmdb.recordSize < kMinRecordSize || vmdb.recordSize > SECTOR_SIZE) return false;
   const uint64_t length = uint64_t{vmdb.recordSize} * vmdb.lastSequence;
-  if (length / SECTOR_SIZE >= header.configSize) return false;
+  if (length / SECTOR_SIZE >= header.configSize || length > kMaxAreaBytes) return false;
   // The area starts at the VMDB sector plus the first-record offset and must end inside the
   // configuration area.
   const uint64_t start = (header.configStart + 17) * SECTOR_SIZE + vmdb.firstRecordOffset;

@@ -92,10 +92,20 @@ std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::strin
       LvmLogicalVolume lv;
       lv.name = lvText.name;
       lv.segmentCount = U32(lvText, "segment_count").value_or(0);
-      // segment1 … segmentN; a count beyond the sections present cannot name more of them.
-      const uint64_t count = std::min<uint64_t>(lv.segmentCount, lvText.sections.size());
-      for (uint64_t i = 1; i <= count; ++i) {
-        const LvmSection* segText = lvText.Child("segment" + std::to_string(i));
+      // segment1 … segmentN, found in one pass: a count beyond the sections present cannot
+      // name more of them, and a hostile text of many sections stays linear.
+      std::vector<const LvmSection*> byNumber(std::min<uint64_t>(lv.segmentCount, lvText.sections.size()) + 1);
+      for (const LvmSection& s : lvText.sections) {
+        if (s.name.rfind("segment", 0) != 0) continue;
+        const std::string digits = s.name.substr(7);
+        if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+          continue;
+        const uint64_t n = std::stoull(digits);
+        if (n < byNumber.size() && byNumber[n] == nullptr) byNumber[n] = &s;
+      }
+      for (std::size_t i = 1; i < byNumber.size(); ++i) {
+        const LvmSection* segText = byNumber[i];
         if (segText == nullptr) continue;
         LvmSegment seg;
         const auto start = U32(*segText, "start_extent");

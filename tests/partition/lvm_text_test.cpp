@@ -156,5 +156,24 @@ TEST(LvmText, AbsurdCountsAreBoundedByTheText) {
   EXPECT_EQ(lv.sizeSectors, 4294967295ull);
 }
 
+TEST(LvmText, ManySegmentsAreFoundInOnePass) {
+  // 100 000 segments listed backwards: looking each one up by name would take quadratic time.
+  constexpr int kSegments = 100000;
+  std::string text = "vg{extent_size=1 physical_volumes{pv0{id=\"P\" pe_count=1}} logical_volumes{lv{segment_count=" +
+                     std::to_string(kSegments);
+  for (int i = kSegments; i >= 1; --i)
+    text += " segment" + std::to_string(i) + "{start_extent=" + std::to_string(i - 1) +
+            " extent_count=1 type=\"striped\" stripe_count=1 stripes=[\"pv0\",0]}";
+  text += "}}}";
+  const LvmTextParse p = ParseLvmText(text);
+  ASSERT_TRUE(p.ok) << p.error;
+  const auto g = ParseVolumeGroup(p.root, "P");
+  ASSERT_TRUE(g);
+  const LvmLogicalVolume& lv = g->group.logicalVolumes.at(0);
+  ASSERT_EQ(lv.segments.size(), static_cast<std::size_t>(kSegments));
+  EXPECT_EQ(lv.segments.front().startExtent, 0u);  // in segment-number order, not text order
+  EXPECT_EQ(lv.segments.back().startExtent, static_cast<uint32_t>(kSegments - 1));
+}
+
 }  // namespace
 }  // namespace vellumar
