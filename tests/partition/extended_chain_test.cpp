@@ -101,5 +101,19 @@ TEST(ExtendedChain, UnsignedOrMissingEbrEndsTheChain) {
   EXPECT_EQ(parts.size(), 1u);
 }
 
+// Entry kinds of the MBR walk that make no record of their own: a dynamic-disk entry (handed
+// to the dynamic-disk reader, here without a database) and unused entries (id or count 0).
+TEST(MbrWalk, EntriesWithoutRecords) {
+  std::vector<std::byte> b(64 * 512);
+  SetEntry(b, 0, 0, 0x42, 1, 30);
+  SetEntry(b, 0, 1, 0x00, 31, 5);
+  SetEntry(b, 0, 2, 0x0C, 40, 0);
+  SetEntry(b, 0, 3, 0xA5, 50, 10);
+  const auto parts = Analyse(b);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].name, "Partition0");
+  EXPECT_EQ(parts[0].typeByte, 0xA5);  // unknown ids are kept as read
+}
+
 }  // namespace
 }  // namespace vellumar

@@ -108,6 +108,39 @@ TEST(Gpt, HostileHeadersAreRefused) {
   }
 }
 
+// HFS-family headers at byte 1024 of an entry, whatever its type GUID.
+TEST(Gpt, HfsFamilyEntries) {
+  GptImage g(3, 128);
+  g.Entry(0, kBasicData, 20, 29, u"plus");
+  g.Entry(1, kBasicData, 30, 39, u"wrapped");
+  g.Entry(2, kBasicData, 40, 49, u"plain");
+  auto header = [&](uint64_t sector, const char* sig, const char* embedded, const char* name) {
+    const std::size_t off = sector * 512 + 1024;
+    std::memcpy(g.bytes.data() + off, sig, 2);
+    std::memcpy(g.bytes.data() + off + 124, embedded, 2);
+    g.bytes[off + 36] = static_cast<std::byte>(std::strlen(name));
+    std::memcpy(g.bytes.data() + off + 37, name, std::strlen(name));
+  };
+  header(20, "H+", "\0\0", "");
+  header(30, "BD", "H+", "Outer");
+  header(40, "BD", "\0\0", "Data");
+  const auto parts = g.Analyse();
+  struct Expected {
+    const char* fsName;
+    uint32_t kind;
+    const char* label;
+  };
+  const Expected expected[] = {{"HFS+", 2, "only hfs+"}, {"HFS+ in HFS", 4, "Outer"}, {"HFS", 1, "Data"}};
+  ASSERT_EQ(parts.size(), 4u);  // and the MBR's Linux entry
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(parts[i].typeByte, 25);
+    EXPECT_EQ(parts[i].fsName, expected[i].fsName);
+    EXPECT_EQ(parts[i].hfsKind, expected[i].kind);
+    EXPECT_EQ(parts[i].label, expected[i].label);
+  }
+  EXPECT_EQ(parts[0].name, "plus");  // nothing appended for HFS
+}
+
 TEST(Gpt, GuidText) {
   EXPECT_EQ(GuidText(ByteView(kBasicData, 16)), "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
 }
