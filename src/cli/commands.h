@@ -10,5 +10,7 @@ namespace vellumar::cli {
 
 void AddDisksCommand(CLI::App& app, CliContext& context);
 void AddLsCommand(CLI::App& app, CliContext& context);
+void AddRecoverCommand(CLI::App& app, CliContext& context);
+void AddStatsCommand(CLI::App& app, CliContext& context);
 
 }  // namespace vellumar::cli

@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
 
   AddDisksCommand(app, context);
   AddLsCommand(app, context);
+  AddRecoverCommand(app, context);
+  AddStatsCommand(app, context);
 
   try {
     app.parse(argc, argv);

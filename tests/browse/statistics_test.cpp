@@ -10,7 +10,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "browse/node_path.h"
 #include "support/run_tool.h"
 #include "xfs/xfs_test_image.h"
 #include "xfs/xfs_volume.h"
@@ -79,10 +78,11 @@ TEST(Statistics, TotalsAndTextsOnARealVolumeAgreeWithFind) {
   NullProgress progress;
   ASSERT_TRUE(volume.OpenVolume(*opened.view, progress));
 
-  const XfsNode* empty = FindXfsPath(volume.rootNode, "/empty");
-  const XfsNode* one = FindXfsPath(volume.rootNode, "single/one.bin");
-  const XfsNode* tree = FindXfsPath(volume.rootNode, "/tree/");
-  ASSERT_TRUE(empty && one && tree);
+  const auto paths = TreePaths(volume.rootNode);
+  ASSERT_TRUE(paths.count("empty") && paths.count("single/one.bin") && paths.count("tree"));
+  const XfsNode* empty = paths.at("empty");
+  const XfsNode* one = paths.at("single/one.bin");
+  const XfsNode* tree = paths.at("tree");
 
   EXPECT_EQ(StatisticsText(TotalSubtree(*empty)), "文件统计： 0B在1个文件夹中包含 0个文件");
   EXPECT_EQ(StatisticsText(TotalSubtree(*one)), "文件统计： 1.5KB在0个文件夹中包含 1个文件");

@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 
-#include "browse/node_path.h"
 #include "recover/checked_items.h"
 #include "recover/save_operations.h"
 #include "recover/xfs_node_writer.h"
@@ -157,8 +156,9 @@ TEST(XfsSave, RoomTestRefusesASaveLargerThanTheDestinationsFreeSpace) {
   if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   auto v = Open(image);
   ASSERT_TRUE(v);
-  const XfsNode* folder = FindXfsPath(v->volume->rootNode, "/big");
-  const XfsNode* file = FindXfsPath(v->volume->rootNode, "/small.bin");
+  const auto paths = TreePaths(v->volume->rootNode);
+  const XfsNode* folder = paths.at("big");
+  const XfsNode* file = paths.at("small.bin");
   ASSERT_TRUE(folder && file);
   const std::string destination = (dir.path() / "mnt" / "out").string();
 
@@ -205,7 +205,7 @@ TEST(XfsSave, BatchOfCheckedFoldersWritesEveryFileByteExact) {
 
   std::vector<SaveJob> jobs;
   for (const XfsNode* node : CollectCheckedTree(v->volume->rootNode))
-    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), XfsNodePath(*node)));
+    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name));
   ASSERT_EQ(jobs.size(), 12u);
   class Steps : public NullProgress {
    public:

@@ -1,0 +1,74 @@
+// `stats [PATH] [--scan lost]`: bytes, files and folders at and below PATH (default the whole
+// volume), reported with the statistics' result text.
+#include <fmt/core.h>
+
+#include <memory>
+#include <string>
+
+#include "browse/statistics.h"
+#include "cli/commands.h"
+#include "cli/json_output.h"
+#include "cli/session.h"
+#include "cli/stderr_messages.h"
+#include "cli/terminal_progress.h"
+#include "cli/xfs_tree.h"
+
+namespace vellumar::cli {
+namespace {
+
+struct StatsOptions {
+  std::string path = "/";
+  std::string scan;
+};
+
+int RunStats(const CliContext& context, const StatsOptions& options) {
+  TerminalProgress progress(context.quiet);
+  StderrMessages messages(&progress);
+  Session session(context, messages);
+  if (const int status = session.Load()) return status;
+  int status = 0;
+  const auto ref = session.SelectVolume(status);
+  if (!ref) return status ? status : kExitFailed;
+  XfsTree tree;
+  status = LoadXfsTree(session, *ref, options.scan, progress, messages, tree);
+  progress.Clear();
+  if (status != 0) return status;
+  const XfsNode* node = FindXfsPath(tree.volume->rootNode, options.path);
+  if (!node) {
+    PrintFailure("no such path on the volume: " + options.path);
+    return kExitFailed;
+  }
+  SizeTotals totals;
+  std::string text;
+  if (!StartStatistics([node] { return TotalSubtree(*node); },
+                       [&](const SizeTotals& t, const std::string& s) {
+                         totals = t;
+                         text = s;
+                       },
+                       messages))
+    return kExitFailed;
+  WaitForStatistics();
+  if (context.json) {
+    PrintJson(Json{{"path", XfsPathOf(*node)},
+                   {"bytes", totals.bytes},
+                   {"files", totals.files},
+                   {"folders", totals.folders},
+                   {"text", text}});
+  } else {
+    fmt::print("{}\n", text);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddStatsCommand(CLI::App& app, CliContext& context) {
+  auto options = std::make_shared<StatsOptions>();
+  CLI::App* stats = app.add_subcommand("stats", "Bytes, files and folders at and below PATH (default the whole volume)");
+  stats->add_option("PATH", options->path, "A path inside the volume, / separated")->type_name("PATH");
+  stats->add_option("--scan", options->scan, "Build the tree by a scan instead of the open (XFS: lost)")
+      ->type_name("KIND");
+  stats->callback([&context, options] { context.action = [&context, options] { return RunStats(context, *options); }; });
+}
+
+}  // namespace vellumar::cli
