@@ -1,6 +1,8 @@
 // `ls [PATH] [-r] [--scan lost]`: a folder of an XFS volume, or its whole subtree.
 #include <fmt/core.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -61,19 +63,24 @@ int RunLs(const CliContext& context, const LsOptions& options) {
                                           ? Listing(*start, options.recursive)
                                           : std::vector<const XfsNode*>{start};
   if (context.json) {
-    Json entries = Json::array();
+    // Streamed entry by entry: a listing of millions of nodes never exists as one document.
+    const auto dump = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    std::string head = dump(Json{{"volume", ref->Name()}, {"entries", Json::array()}});
+    head.resize(head.size() - 2);  // without the closing "]}"
+    std::fputs(head.c_str(), stdout);
+    bool first = true;
     for (const XfsNode* n : nodes) {
-      entries.push_back({{"path", XfsPathOf(*n)},
-                         {"name", n->DisplayName()},
-                         {"type", XfsTypeText(*n)},
-                         {"size", n->size},
-                         {"number", n->inodeNumber},
-                         {"parent", n->parent ? n->parent->inodeNumber : 0},
-                         {"ctime", TimeText(n->changeTime, n->bigTime)},
-                         {"mtime", TimeText(n->modifyTime, n->bigTime)},
-                         {"atime", TimeText(n->accessTime, n->bigTime)}});
+      // Member order and texts as the format documents; strings escaped by the JSON library.
+      const std::string text = fmt::format(
+          "{}{{\"path\":{},\"name\":{},\"type\":\"{}\",\"size\":{},\"number\":{},\"parent\":{},"
+          "\"ctime\":\"{}\",\"mtime\":\"{}\",\"atime\":\"{}\"}}",
+          first ? "" : ",", dump(XfsPathOf(*n)), dump(n->DisplayName()), XfsTypeText(*n), n->size, n->inodeNumber,
+          n->parent ? n->parent->inodeNumber : 0, TimeText(n->changeTime, n->bigTime),
+          TimeText(n->modifyTime, n->bigTime), TimeText(n->accessTime, n->bigTime));
+      first = false;
+      std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    PrintJson(Json{{"volume", ref->Name()}, {"entries", std::move(entries)}});
+    std::fputs("]}\n", stdout);
   } else {
     for (const XfsNode* n : nodes) {
       fmt::print("{:<14} {:>14} {}  {}\n", XfsTypeText(*n), n->size, TimeText(n->modifyTime, n->bigTime),

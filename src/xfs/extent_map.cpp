@@ -46,8 +46,7 @@ bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView bl
     const uint64_t fsb = block.U64Be(pointers + 8 * i);
     uint64_t offset = 0;
     if (!volume.BlockToOffset(fsb, offset) || !visited.insert(fsb).second) continue;
-    std::fill(child.begin(), child.end(), std::byte{0});
-    view.Read(offset, child);
+    view.Read(offset, child);  // what cannot be read is zeroed
     bool stopped = false;
     WalkBmbtBlock(volume, view, ByteView(child), owner, level - 1, visited, [&](const XfsExtent& e) {
       if (!visit(e)) stopped = true;
@@ -91,8 +90,7 @@ bool WalkDataFork(const CXfsVolume& volume, const VolumeView& view, const XfsIno
   for (const uint64_t fsb : pointers) {
     uint64_t offset = 0;
     if (!volume.BlockToOffset(fsb, offset) || !visited.insert(fsb).second) continue;
-    std::fill(child.begin(), child.end(), std::byte{0});
-    view.Read(offset, child);
+    view.Read(offset, child);  // what cannot be read is zeroed
     bool stopped = false;
     WalkBmbtBlock(volume, view, ByteView(child), inodeNumber, level - 1, visited, [&](const XfsExtent& e) {
       if (!visit(e)) stopped = true;

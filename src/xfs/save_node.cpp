@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/safe_name.h"
+#include "xfs/aligned_buffer.h"
 #include "xfs/extent_map.h"
 #include "xfs/inode.h"
 #include "xfs/symlink.h"
@@ -44,7 +45,7 @@ struct FileCopy {
   Progress& progress;
   bool singleFile;
   bool writeFailed = false;
-  std::vector<std::byte> buffer;
+  AlignedBuffer buffer;
 
   // Writes the part of an extent below di_size at its logical offset. False stops the copy.
   bool CopyExtent(const XfsExtent& e) {
@@ -58,9 +59,8 @@ struct FileCopy {
     for (uint64_t done = 0; done < length; done += kCopyChunk) {
       if (done != 0 && progress.StopRequested()) return false;
       const uint64_t n = std::min(kCopyChunk, length - done);
-      buffer.resize(std::max<std::size_t>(buffer.size(), n));
-      std::fill_n(buffer.begin(), n, std::byte{0});
-      view.Read(source + done, std::span(buffer).first(n));
+      if (buffer.size() < n) buffer.Resize(std::max<uint64_t>(n, std::min(length, kCopyChunk)));
+      view.Read(source + done, buffer.Span().first(n));
       if (!WriteAll(fd, buffer.data(), n, start + done)) {
         writeFailed = true;
         return false;
@@ -152,7 +152,7 @@ bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
     return false;
   }
   const bool singleFile = batchStep == 0;
-  FileCopy copy{volume, view, file.fd(), inode->size, progress, singleFile, false, {}};
+  FileCopy copy{volume, view, file.fd(), inode->size, progress, singleFile, false, AlignedBuffer{}};
   if (singleFile) {
     progress.BeginRange(inode->size, 0);
     progress.SetPosition(0);
@@ -170,7 +170,6 @@ bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
       if (progress.StopRequested()) break;
       uint64_t offset = 0;
       if (!volume.BlockToOffset(fsb, offset) || !visited.insert(fsb).second) continue;
-      std::fill(block.begin(), block.end(), std::byte{0});
       view.Read(offset, block);
       CopyBmbtBlock(copy, ByteView(block), node.inodeNumber, level - 1, visited);
     }

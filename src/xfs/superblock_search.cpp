@@ -65,7 +65,6 @@ bool CXfsVolume::SearchSuperblock(const VolumeView& view, Progress& progress) {
   // the copies of a volume made with eight groups.
   const uint64_t step = (view.Size() / kSector) >> 6;
   for (uint64_t i = 1; i <= 7 && !found; ++i) {
-    std::fill(sector.begin(), sector.end(), std::byte{0});
     view.Read(i * step * 4096, sector);
     found = UsableCopy(ByteView(sector));
   }

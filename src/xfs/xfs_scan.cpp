@@ -2,6 +2,7 @@
 // large reads; what the blocks name is attached under its folder or under the root.
 #include <algorithm>
 
+#include "xfs/aligned_buffer.h"
 #include "xfs/directory.h"
 #include "xfs/xfs_volume.h"
 
@@ -53,13 +54,14 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
   progress.BeginRange(blocks, 0);
   // Each chunk is read with the tail a directory block starting in its last block needs.
   const uint64_t chunkBlocks = std::max<uint64_t>(1, std::min(kSweepBytes / blockSize, blocks));
-  std::vector<std::byte> chunk(chunkBlocks * blockSize + dirBlockSize - blockSize);
+  AlignedBuffer buffer(chunkBlocks * blockSize + dirBlockSize - blockSize);
+  const std::span<std::byte> chunk = buffer.Span();
   const bool v5 = superblock.HasCrc();
   for (uint64_t first = 0; first < blocks && !progress.StopRequested(); first += chunkBlocks) {
     const uint64_t count = std::min(chunkBlocks, blocks - first);
-    std::fill(chunk.begin(), chunk.end(), std::byte{0});
     const uint64_t wanted = std::min<uint64_t>(chunk.size(), view.Size() - first * blockSize);
-    view.Read(first * blockSize, std::span(chunk).first(wanted));
+    view.Read(first * blockSize, chunk.first(wanted));  // unread bytes are zeroed
+    std::fill(chunk.begin() + wanted, chunk.end(), std::byte{0});
     for (uint64_t i = 0; i < count; ++i) {
       const ByteView block(chunk.data() + i * blockSize, dirBlockSize);
       if (DirBlockKind(block, v5) == XfsDirBlockKind::kNone) continue;
