@@ -1,0 +1,182 @@
+// `vellumar recover` and `vellumar stats` on volumes made by mkfs.xfs from protofiles: a batch
+// with an unknown path, the room test on a small tmpfs, Ctrl+C during a batch, the statistics
+// texts.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cli_run.h"
+#include "xfs/xfs_test_image.h"
+
+extern char** environ;
+
+namespace vellumar::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Random(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+ToolResult Recover(const std::string& image, std::vector<std::string> args) {
+  args.insert(args.begin(), {"-i", image, "recover"});
+  return RunVellumar(args);
+}
+
+TEST(RecoverCommand, BatchWritesEveryNamedItemAndListsWhatItCouldNot) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  std::vector<TreeItem> items;
+  for (int f = 0; f < 4; ++f) {
+    items.push_back({"f" + std::to_string(f), 'd', ""});
+    items.push_back({"f" + std::to_string(f) + "/sub", 'd', ""});
+    items.push_back({"f" + std::to_string(f) + "/sub/data.bin", 'f', Random(30000 + 1000 * f, f)});
+  }
+  items.push_back({"loose.txt", 'f', "loose file\n"});
+  const std::string image = MakeXfsImage(dir, "batch", items, {});
+  const fs::path out = dir.path() / "out";
+  const ToolResult r = Recover(image, {"/f0", "/f1", "/f2", "/f3", "/loose.txt", "/missing", "-o", out.string(),
+                                       "--jobs", "3", "--json"});
+  EXPECT_EQ(r.status, 1) << "an item was not written: " << r.err;
+  const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.out;
+  EXPECT_EQ(doc["files"], 5);
+  EXPECT_EQ(doc["folders"], 8);
+  EXPECT_EQ(doc["bytes"], 30000 + 31000 + 32000 + 33000 + 11);
+  EXPECT_EQ(doc["stopped"], false);
+  ASSERT_EQ(doc["failed"].size(), 1u);
+  EXPECT_EQ(doc["failed"][0]["path"], "/missing");
+  EXPECT_EQ(doc["failed"][0]["reason"], "no such path on the volume");
+  for (const TreeItem& item : items) {
+    if (item.kind == 'f') EXPECT_EQ(ReadFile((out / item.path).string()), item.bytes) << item.path;
+  }
+
+  // Plain output: the closing line; everything written, exit 0.
+  const ToolResult again = Recover(image, {"/f0", "/loose.txt", "-o", (dir.path() / "again").string()});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "recovered 2 files, 2 folders, 30011 bytes into " + (dir.path() / "again").string() + "\n");
+}
+
+TEST(RecoverCommand, JobsAboveTenIsAUsageError) {
+  const ToolResult r = RunVellumar({"-i", "/nonexistent.img", "recover", "/", "-o", "/tmp/x", "--jobs", "11"});
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST(RecoverCommand, RoomTestRefusesBeforeAnythingIsWritten) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "room", {{"big", 'd', ""}, {"big/six.bin", 'f', std::string(6u << 20, 'b')}, {"a.txt", 'f', "a"}}, {});
+  const fs::path mnt = dir.path() / "mnt";
+  fs::create_directories(mnt);
+  if (geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  const ToolResult single = Recover(image, {"/big", "-o", (mnt / "out").string()});
+  const ToolResult batch = Recover(image, {"/big", "/a.txt", "-o", (mnt / "out").string()});
+  const bool empty = fs::is_empty(mnt);
+  ::umount(mnt.c_str());
+  EXPECT_EQ(single.status, 1);
+  EXPECT_NE(single.err.find("即将保存 6.0 MB,磁盘空间不够！"), std::string::npos) << single.err;
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_NE(batch.err.find("目标盘剩余空间不足，请重新选择盘!"), std::string::npos) << batch.err;
+  EXPECT_TRUE(empty) << "the refused save wrote something";
+}
+
+TEST(RecoverCommand, CtrlCStartsNoFurtherJobKeepsWhatWasWrittenAndExits130) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  std::vector<TreeItem> items;
+  std::vector<std::string> args{VELLUMAR_CLI};
+  const int folders = 24;
+  for (int f = 0; f < folders; ++f) {
+    items.push_back({"f" + std::to_string(f), 'd', ""});
+    items.push_back({"f" + std::to_string(f) + "/data.bin", 'f', Random(8u << 20, 100 + f)});
+  }
+  const std::string image = MakeXfsImage(dir, "stop", items, {}, 300ull << 20);
+  const fs::path out = dir.path() / "out";
+  const std::string stdoutPath = dir.File("stdout.json");
+  args.insert(args.end(), {"-i", image, "--quiet", "--json", "recover"});
+  for (int f = 0; f < folders; ++f) args.push_back("/f" + std::to_string(f));
+  args.insert(args.end(), {"-o", out.string(), "--jobs", "1"});
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // The signal comes once the first job has begun writing.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(out / "f0") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  kill(pid, SIGINT);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  const nlohmann::json doc = nlohmann::json::parse(ReadFile(stdoutPath), nullptr, false);
+  ASSERT_FALSE(doc.is_discarded());
+  if (WEXITSTATUS(wstatus) == 0 && doc["files"] == folders) GTEST_SKIP() << "the batch ended before the signal came";
+  EXPECT_EQ(WEXITSTATUS(wstatus), 130);
+  EXPECT_EQ(doc["stopped"], true);
+  // One worker: the job that ran when the signal came ends, none after it starts.
+  const int written = doc["files"].get<int>();
+  EXPECT_LT(written, folders);
+  int notStarted = 0;
+  for (const auto& f : doc["failed"]) notStarted += f["reason"] == "stopped before it started";
+  EXPECT_GE(notStarted, folders - written - 1);
+  // What the totals count as written is there, byte-exact.
+  int complete = 0;
+  for (int f = 0; f < folders; ++f) {
+    const fs::path file = out / ("f" + std::to_string(f)) / "data.bin";
+    if (fs::exists(file) && ReadFile(file.string()) == items[2 * f + 1].bytes) ++complete;
+    if (f > written) EXPECT_FALSE(fs::exists(out / ("f" + std::to_string(f)))) << "a job started after the stop";
+  }
+  EXPECT_EQ(complete, written);
+}
+
+TEST(StatsCommand, PrintsTheResultText) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string image = MakeXfsImage(
+      dir, "stats", {{"empty", 'd', ""}, {"one.bin", 'f', std::string(1536, 'x')}, {"t", 'd', ""}, {"t/a", 'f', "abc"}}, {});
+  const struct {
+    std::string path, text;
+  } cases[] = {
+      {"/empty", "文件统计： 0B在1个文件夹中包含 0个文件\n"},
+      {"/one.bin", "文件统计： 1.5KB在0个文件夹中包含 1个文件\n"},
+      {"/t", "文件统计： 3.0B在1个文件夹中包含 1个文件\n"},
+      {"/", "文件统计： 1.5KB在3个文件夹中包含 2个文件\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult r = RunVellumar({"-i", image, "stats", c.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.text) << c.path;
+  }
+  const ToolResult json = RunVellumar({"-i", image, "stats", "/t", "--json"});
+  const nlohmann::json doc = nlohmann::json::parse(json.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << json.out;
+  EXPECT_EQ(doc["bytes"], 3);
+  EXPECT_EQ(doc["files"], 1);
+  EXPECT_EQ(doc["folders"], 1);
+  EXPECT_EQ(RunVellumar({"-i", image, "stats", "/nothing"}).status, 1);
+}
+
+}  // namespace
+}  // namespace vellumar::test
