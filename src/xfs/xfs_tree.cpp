@@ -109,8 +109,7 @@ class XfsTreeBuilder {
     child.inodeNumber = entry.inode;
     child.parent = dir;
     std::optional<Frame> frame;
-    if (!volume_.ReadInodeBytes(view_, entry.inode, inodeBytes_) ||
-        !FillNode(ByteView(inodeBytes_), entry.inode, child, frame)) {
+    if (!FillNode(CachedInode(offset), entry.inode, child, frame)) {
       dir->children.pop_back();
       return;
     }
@@ -118,12 +117,28 @@ class XfsTreeBuilder {
     if (frame) stack_.push_back(std::move(*frame));
   }
 
+  // The inode at a volume offset, read with its neighbours: the entries of a folder mostly
+  // name inodes of the same chunks, so one read serves many of them.
+  ByteView CachedInode(uint64_t offset) {
+    const uint64_t base = offset - offset % kInodeWindow;
+    if (base != windowBase_) {
+      window_.resize(kInodeWindow);
+      view_.Read(base, window_);
+      windowBase_ = base;
+    }
+    return ByteView(window_.data() + (offset - base), volume_.superblock.inodeSize);
+  }
+
+  // A multiple of every inode size, so that no inode straddles two windows.
+  static constexpr uint64_t kInodeWindow = 64 * 1024;
+
   CXfsVolume& volume_;
   const VolumeView& view_;
   Progress& progress_;
   std::vector<Frame> stack_;
   std::map<uint64_t, unsigned> moves_;
-  std::vector<std::byte> inodeBytes_;
+  std::vector<std::byte> window_;
+  uint64_t windowBase_ = UINT64_MAX;
 };
 
 bool CXfsVolume::ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, XfsNode& node,
