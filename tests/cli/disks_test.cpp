@@ -161,6 +161,56 @@ TEST(Disks, RegionsAreListedOnTheFirstDisk) {
   EXPECT_EQ(doc["disks"][1]["partitions"].size(), 3u);
 }
 
+// An LVM2 group over three images, as lvm2's own report (the fixture manifest) has it.
+TEST(Disks, ListsLvmGroupsWithTheirLogicalVolumes) {
+  const std::string fixtures = std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/";
+  TempDir dir;
+  std::vector<std::string> images;
+  for (const char* name : {"lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
+    images.push_back(dir.File(name));
+    ASSERT_EQ(RunTool({"sh", "-c", "xz -dc \"$0\" > \"$1\"", fixtures + name + ".xz", images.back()}).status, 0);
+  }
+  std::ifstream manifestFile(fixtures + "lvm-manifest.json");
+  const auto manifest = nlohmann::json::parse(manifestFile);
+  std::map<std::string, uint64_t> want;
+  for (const auto& lv : manifest["lvs"]) want[lv["lv_name"]] = std::stoull(lv["lv_size"].get<std::string>());
+
+  const nlohmann::json doc = DisksJson(images);
+  const nlohmann::json* group = nullptr;
+  for (const auto& d : doc["disks"])
+    if (d["kind"] == "lvm-group") group = &d;
+  ASSERT_TRUE(group) << doc.dump();
+  EXPECT_EQ((*group)["path"], manifest["vgs"][0]["vg_name"]);
+  EXPECT_EQ((*group)["name"], manifest["vgs"][0]["vg_uuid"]);
+  std::map<std::string, uint64_t> got;
+  for (const auto& lv : (*group)["logicalVolumes"]) got[lv["name"]] = lv["sizeSectors"];
+  EXPECT_EQ(got, want);
+  for (const auto& lv : (*group)["logicalVolumes"]) EXPECT_EQ(lv["fs"], lv["name"] == "xfs" ? "SGI XFS" : "");
+
+  std::vector<std::string> args;
+  for (const auto& image : images) args.insert(args.end(), {"-i", image});
+  args.push_back("disks");
+  const ToolResult plain = RunVellumar(args);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const auto& [name, sectors] : want) {
+    bool listed = false;
+    for (const auto& row : TableRows(plain.out)) listed |= row.at("Name") == name && row.at("Sectors") == std::to_string(sectors);
+    EXPECT_TRUE(listed) << name << "\n" << plain.out;
+  }
+}
+
+// The machine's disks: whatever this process may open, listed as disks; never a failure.
+TEST(Disks, DevicesOfThisMachine) {
+  const ToolResult r = RunVellumar({"--devices", "disks", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.out;
+  for (const auto& d : doc["disks"]) {
+    EXPECT_NE(d["kind"], "image");
+    if (d["kind"] == "disk") EXPECT_EQ(d["path"].get<std::string>().rfind("/dev/", 0), 0u);
+  }
+}
+
 // Broken inputs list what can be read and never fail the command.
 TEST(Disks, BrokenImagesListWithoutFailing) {
   TempDir dir;
