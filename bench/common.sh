@@ -24,7 +24,7 @@ ratio() { python3 -c 'import sys; a, b = map(float, sys.argv[1:]); print(f"{a / 
 row() {
   local peer="-" peer_ratio="-"
   if [ $# -ge 7 ]; then peer="$6 ${7}s"; peer_ratio=$(ratio "$3" "$7"); fi
-  printf '%-12s | %-34s | %8ss | %-22s | %6s | %-28s | %6s\n' "$1" "$2" "$3" "$4 ${5}s" "$(ratio "$3" "$5")" "$peer" "$peer_ratio"
+  printf '%-12s | %-40s | %8ss | %-22s | %6s | %-28s | %6s\n' "$1" "$2" "$3" "$4 ${5}s" "$(ratio "$3" "$5")" "$peer" "$peer_ratio"
 }
 
 # A folder tree of files filled with distinct blocks, for protofile volumes: SIZE_MIB in COUNT

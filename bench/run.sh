@@ -9,7 +9,7 @@ export VELLUMAR=${1:-${VELLUMAR:-$here/../build/release/src/cli/vellumar}}
 export BENCH_WORK=${BENCH_WORK:-$(mktemp -d)}
 trap 'rm -rf "$BENCH_WORK"' EXIT
 
-printf '%-12s | %-34s | %9s | %-22s | %6s | %-28s | %6s\n' benchmark operation vellumar limit ratio peer ratio
+printf '%-12s | %-40s | %9s | %-22s | %6s | %-28s | %6s\n' benchmark operation vellumar limit ratio peer ratio
 printf '%.0s-' {1..132}; echo
 for b in scan recover open-million; do
   bash "$here/$b.sh" || echo "$b: failed (status $?)"

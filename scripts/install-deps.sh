@@ -12,6 +12,8 @@ packages=(
   # fixture makers and peer tools of the tests
   xfsprogs e2fsprogs dosfstools mtools ntfs-3g exfatprogs hfsutils
   fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils
+  # benchmarks (peak memory)
+  time
   # GUI tests without a display
   xvfb xauth
 )
