@@ -124,6 +124,7 @@ struct DiskInfo {
   uint32_t extentSize = 0;
   uint64_t pvDeviceSize = 0;
   uint64_t pvStartSector = 0;
+  uint64_t lvmSeqno = 0;  // LVM group: seqno of the metadata copy its volumes were read from
 };
 
 // The text of a disk's item and the key by which it is found again.

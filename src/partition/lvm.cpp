@@ -75,14 +75,22 @@ bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, Partit
     peStart = parsed.peStart;
     peCount = parsed.peCount;
     extentSize = parsed.extentSize;
-    // The first physical volume seen defines the group; later ones only join it.
-    const DiskInfo* listed = list.Find([&](const DiskInfo& d) {
+    // The first physical volume seen makes the group record; a later one with newer
+    // metadata (a PV that was absent when the group last changed holds an older copy)
+    // replaces its volumes.
+    DiskInfo* listed = list.Find([&](const DiskInfo& d) {
       return d.kind == disk_kind::kLvmGroup && d.diskNumber == parsed.diskNumber;
     });
     if (listed == nullptr) {
       DiskInfo group = parsed;
       group.pvStartSector = pvStartSector;
       AdoptEarlierMembers(list, list.Append(group));
+    } else if (parsed.lvmSeqno > listed->lvmSeqno) {
+      listed->logicalVolumes = parsed.logicalVolumes;
+      listed->sizeBytes = parsed.sizeBytes;
+      listed->extentSize = parsed.extentSize;
+      listed->lvmSeqno = parsed.lvmSeqno;
+      AdoptEarlierMembers(list, *listed);
     }
   } else {
     // No metadata here: the first extent lies at the data area; the group comes from

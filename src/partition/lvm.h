@@ -26,9 +26,9 @@ std::optional<LvmPhysicalVolume> ReadLvmPhysicalVolume(const BlockDevice& device
                                                        uint64_t pvLength);
 
 // Looks for an LVM2 label on the physical volume that starts at pvStartSector of device.
-// When one is found, the group record is created in list (or found again there) and the
-// whole disk (partition == nullptr) or the partition gets its member fields. Returns true
-// when a label was found.
+// When one is found, the group record is created in list (or found again there, and given
+// this PV's volumes when its metadata is newer) and the whole disk (partition == nullptr)
+// or the partition gets its member fields. Returns true when a label was found.
 bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, PartitionInfo* partition,
                                uint64_t pvStartSector, DiskList& list);
 

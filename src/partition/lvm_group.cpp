@@ -66,7 +66,7 @@ std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::strin
   g.groupId = g.diskNumber = vg->String("id");
   g.memberId = std::string(memberId);
   g.extentSize = U32(*vg, "extent_size").value_or(0);
-  r.seqno = vg->Unsigned("seqno").value_or(0);
+  r.seqno = g.lvmSeqno = vg->Unsigned("seqno").value_or(0);
   const uint64_t e = g.extentSize;
   const std::string member = LvmUuidKey(memberId);
 

@@ -11,6 +11,7 @@ namespace vellumar {
 namespace {
 
 constexpr char kUuid[] = "ETScFYaaaabbbbccccddddeeeeffffff";
+constexpr char kOtherUuid[] = "XXXXXXaaaabbbbccccddddeeeeffffff";
 constexpr uint64_t kPvBytes = 64 * 1024;
 
 struct Mda {
@@ -24,6 +25,7 @@ struct Mda {
 class PvImage {
  public:
   std::vector<std::byte> bytes = std::vector<std::byte>(kPvBytes);
+  std::string uuid = kUuid;
 
   void Put64(uint64_t at, uint64_t v) { std::memcpy(&bytes[at], &v, 8); }  // little-endian host
   void Put32(uint64_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }
@@ -35,7 +37,7 @@ class PvImage {
     Put64(l + 8, sectorField);
     Put32(l + 20, 32);
     Put(l + 24, "LVM2 001");
-    Put(l + 32, kUuid);
+    Put(l + 32, uuid);
     Put64(l + 64, kPvBytes);
     uint64_t pos = l + 72;
     for (const LvmArea& a : data) {
@@ -55,9 +57,12 @@ class PvImage {
 
  private:
   void Area(const Mda& m) {
-    const std::string text = "vg{id=\"G\" seqno=" + std::to_string(m.seqno) +
+    // Both PVs of the group; one volume named after the generation.
+    const std::string seq = std::to_string(m.seqno);
+    const std::string text = "vg{id=\"G\" seqno=" + seq +
                              " extent_size=8 physical_volumes{pv0{id=\"ETScFY-aaaa-bbbb-cccc-dddd-eeee-ffffff\"" +
-                             " pe_start=128 pe_count=" + std::to_string(m.seqno) + "}}}" + std::string(1, '\0');
+                             " pe_start=128 pe_count=" + seq + "} pv1{id=\"" + kOtherUuid + "\" pe_count=1}}" +
+                             " logical_volumes{lv" + seq + "{segment_count=0}}}" + std::string(1, '\0');
     Put(m.offset + m.textOffset, text);
     const uint64_t h = m.offset;
     Put(h + 4, " LVM2 x[5A%r0N*>");
@@ -120,6 +125,31 @@ TEST(LvmLabel, BestCopyIsTheNewestWhoseChecksumsHold) {
     const auto pv = Read(img);
     ASSERT_TRUE(pv && pv->group);
     EXPECT_EQ(pv->group->seqno, c.chosen) << c.firstGood << c.secondGood;
+  }
+}
+
+TEST(LvmLabel, NewestMetadataAmongThePhysicalVolumesDefinesTheVolumes) {
+  // PV a was absent when the group changed last: its copy is one generation older.
+  PvImage a, b;
+  b.uuid = kOtherUuid;
+  a.Label(1, 1, {{16384, 0}}, {{4096, 8192, 5}});
+  b.Label(1, 1, {{16384, 0}}, {{4096, 8192, 6}});
+  for (bool aFirst : {true, false}) {
+    DiskList list;
+    for (const PvImage* img : aFirst ? std::vector<const PvImage*>{&a, &b} : std::vector<const PvImage*>{&b, &a}) {
+      const MemoryDevice dev(img->bytes);
+      DiskInfo disk;
+      ASSERT_TRUE(HandOverLvmPhysicalVolume(dev, disk, nullptr, 0, list));
+      EXPECT_EQ(disk.groupId, "G");
+      EXPECT_EQ(disk.memberId, img->uuid);
+      list.Append(disk);
+    }
+    const DiskInfo* group = list.Find([](const DiskInfo& d) { return d.kind == disk_kind::kLvmGroup; });
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->lvmSeqno, 6u) << aFirst;
+    ASSERT_EQ(group->logicalVolumes.size(), 1u);
+    EXPECT_EQ(group->logicalVolumes[0].name, "lv6") << aFirst;
+    EXPECT_EQ(group->memberId, aFirst ? kUuid : kOtherUuid);  // the record stays the first PV's
   }
 }
 
