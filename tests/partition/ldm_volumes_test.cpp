@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/volume_view.h"
+#include "partition/analyse_disk.h"
 #include "partition/dynamic_disk.h"
 #include "partition/ldm_image.h"
 #include "partition/lvm.h"
@@ -137,6 +138,22 @@ TEST_F(LdmVolumes, OneGroupInAnyOrderWithEveryMemberOnItsDisk) {
       EXPECT_EQ(d.memberId, GuidKey(*ParseGuidText(builder.diskGuids[i])));
     }
   }
+}
+
+TEST_F(LdmVolumes, DiskAnalysisFindsTheGroupThroughTheMbrEntry) {
+  for (int i : {2, 0, 1}) {
+    DiskInfo disk;
+    disk.devicePath = Image(i);
+    AnalyseDisk(*pool.Get(disk.devicePath), disk, list);
+    EXPECT_TRUE(disk.partitions.empty());  // the 0x42 entry is no volume itself
+    EXPECT_FALSE(disk.memberId.empty());
+    list.Append(disk);
+  }
+  ASSERT_EQ(list.size(), 4u);
+  const DiskInfo* group = Group();
+  ASSERT_NE(group, nullptr);
+  for (const PartitionInfo& p : group->partitions)
+    EXPECT_EQ(ReadAll(*group, p), VolumeBytes(p.name.substr(0, 7), p.sectorCount)) << p.name;
 }
 
 TEST_F(LdmVolumes, LdmtoolListsTheSameVolumesAndExtents) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/logical_volume_view.h"
+#include "partition/analyse_disk.h"
 #include "partition/lvm.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -172,6 +173,27 @@ TEST_F(LvmFixture, VolumesReadBackTheBytesWrittenAndXfsIsRecognised) {
     EXPECT_EQ(r.missingBytes, 0u) << lv.name;
     EXPECT_EQ(lv.fsMarker, lv.name == "xfs" ? "SGI XFS" : "") << lv.name;
   }
+}
+
+TEST_F(LvmFixture, DiskAnalysisHandsBothKindsOfPhysicalVolumeOver) {
+  for (const char* name : {"lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
+    DiskInfo disk;
+    disk.devicePath = dir.File(name);
+    const BlockDevice* dev = pool.Get(disk.devicePath);
+    ASSERT_NE(dev, nullptr);
+    AnalyseDisk(*dev, disk, list);
+    list.Append(disk);
+  }
+  ASSERT_EQ(list.size(), 4u);
+  const DiskInfo& group = *list.begin();  // listed before the disk that introduced it
+  ASSERT_EQ(group.kind, disk_kind::kLvmGroup);
+  const DiskInfo& b = *std::next(list.begin(), 2);
+  ASSERT_EQ(b.partitions.size(), 1u);
+  EXPECT_EQ(b.partitions[0].startSector, kPartitionStart);
+  EXPECT_FALSE(b.partitions[0].pvUuid.empty());
+  IdentifyLogicalVolumes(list, pool);
+  for (const LvmLogicalVolume& lv : group.logicalVolumes)
+    EXPECT_EQ(ReadVolumeSha(group, lv), manifest["sha256"][lv.name].get<std::string>()) << lv.name;
 }
 
 TEST_F(LvmFixture, MissingPhysicalVolumeReadsAsZerosAndIsReported) {
