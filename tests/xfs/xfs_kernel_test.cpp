@@ -56,6 +56,16 @@ void Fill(const fs::path& root) {
     }
     ::close(fd);
   }
+  // 48 MiB with every other block punched: 6,144 extents, a btree of two levels below the root.
+  const std::string deepfrag = (root / "deepfrag").string();
+  WriteFileAt(deepfrag, 0, random(48 << 20));
+  {
+    const int fd = ::open(deepfrag.c_str(), O_WRONLY);
+    for (off_t off = 0; off < (48 << 20); off += 8192) {
+      ASSERT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off, 4096), 0);
+    }
+    ::close(fd);
+  }
   // Sparse: data at both ends of a long hole, and a size past the last block.
   const std::string sparse = (root / "sparse").string();
   WriteFileAt(sparse, 0, "head");
@@ -110,14 +120,17 @@ TEST(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
   EXPECT_TRUE(messages.texts.empty());
 
   // The forks this test is about are really there.
-  auto format = [&](const std::string& path) {
+  auto inode = [&](const std::string& path) {
     std::vector<std::byte> bytes;
     const XfsNode* node = TreePaths(volume.rootNode).at(path);
     EXPECT_TRUE(volume.ReadInodeBytes(*opened.view, node->inodeNumber, bytes));
-    return DecodeInode(ByteView(bytes), volume.superblock)->format;
+    auto decoded = DecodeInode(ByteView(bytes), volume.superblock);
+    // The fork's bytes live in the local buffer: keep what the test looks at.
+    return std::make_pair(decoded->format, decoded->dataFork.U16Be(0));
   };
-  EXPECT_EQ(format("a"), xfs_format::kBtree);
-  EXPECT_EQ(format("frag"), xfs_format::kBtree);
+  EXPECT_EQ(inode("a").first, xfs_format::kBtree);
+  EXPECT_EQ(inode("frag").first, xfs_format::kBtree);
+  EXPECT_EQ(inode("deepfrag"), std::make_pair(xfs_format::kBtree, uint16_t{2}));
 
   // A file with two names appears once, under the folder read last.
   const auto tree = TreePaths(volume.rootNode);
