@@ -26,7 +26,7 @@ bool SameLayout(const LdmPrivhead& a, const LdmPrivhead& b) {
 }
 
 std::optional<LdmPrivhead> ReadPrivheadAt(const BlockDevice& device, uint64_t sector) {
-  if (sector > device.Size() / SECTOR_SIZE - 1 || device.Size() < SECTOR_SIZE) return std::nullopt;
+  if (sector >= device.Size() / SECTOR_SIZE) return std::nullopt;
   const auto bytes = ReadBytes(device, sector * SECTOR_SIZE, SECTOR_SIZE);
   return ParsePrivhead(bytes.data());
 }

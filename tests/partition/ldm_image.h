@@ -19,17 +19,17 @@ inline constexpr uint64_t kLdmConfigStart = kLdmDiskSectors - kLdmConfigSectors;
 inline constexpr uint64_t kLdmDataStart = 63;
 inline constexpr uint32_t kLdmRecord = 128;
 
-struct LdmPartSpec {
+struct LdmExtent {
   int disk = 0;
   uint64_t start = 0;  // sectors inside the logical disk
   uint64_t size = 0;
 };
 
-struct LdmVolumeSpec {
+struct LdmVolumeDesc {
   std::string name;
   uint8_t layout = 2;        // 1 striped, 2 spanned (also simple), 3 RAID-5
   uint64_t stripeSize = 0;   // sectors, layouts 1 and 3
-  std::vector<LdmPartSpec> parts;
+  std::vector<LdmExtent> parts;
   std::string driveHint;
 };
 
@@ -45,7 +45,7 @@ class LdmImageBuilder {
   std::string groupName = "TestDg0";
   uint16_t privMajor = 2, privMinor = 12;
   std::vector<std::string> diskGuids;  // one per disk
-  std::vector<LdmVolumeSpec> volumes;
+  std::vector<LdmVolumeDesc> volumes;
   uint64_t diskSectors = kLdmDiskSectors;
 
   uint64_t ConfigStart() const { return diskSectors - kLdmConfigSectors; }
@@ -55,7 +55,7 @@ class LdmImageBuilder {
   }
 
   // Sectors of a volume: striped and RAID-5 count data units only.
-  static uint64_t VolumeSectors(const LdmVolumeSpec& v) {
+  static uint64_t VolumeSectors(const LdmVolumeDesc& v) {
     uint64_t n = 0;
     for (const auto& p : v.parts) n += p.size;
     if (v.layout == 3) n -= n / v.parts.size();
@@ -92,10 +92,10 @@ class LdmImageBuilder {
   }
 
   // Places volume bytes on the member extents of the images.
-  void Lay(std::vector<std::vector<uint8_t>>& disks, const LdmVolumeSpec& v, const std::string& data,
+  void Lay(std::vector<std::vector<uint8_t>>& disks, const LdmVolumeDesc& v, const std::string& data,
            uint64_t unitSectors) const {
     auto at = [&](std::size_t member, uint64_t sector) {
-      const LdmPartSpec& p = v.parts[member];
+      const LdmExtent& p = v.parts[member];
       return &disks[p.disk][(kLdmDataStart + p.start + sector) * 512];
     };
     const uint64_t n = v.parts.size(), unit = unitSectors * 512;
@@ -219,7 +219,7 @@ class LdmImageBuilder {
     }
     int volumeNumber = 1;
     std::vector<int> partsOnDisk(diskGuids.size());
-    for (const LdmVolumeSpec& v : volumes) {
+    for (const LdmVolumeDesc& v : volumes) {
       const uint64_t volId = id++, compId = id++;
       const bool raid = v.layout == 3;
       Data vol;
@@ -236,7 +236,7 @@ class LdmImageBuilder {
       Vblk(area, seq++, 0x32, v.stripeSize ? 0x10 : 0, comp.b);
       uint64_t offset = 0;
       for (std::size_t k = 0; k < v.parts.size(); ++k) {
-        const LdmPartSpec& p = v.parts[k];
+        const LdmExtent& p = v.parts[k];
         Data part;
         part.Num(id++).Str("Disk" + std::to_string(p.disk + 1) + "-0" + std::to_string(++partsOnDisk[p.disk]));
         part.Zeros(12);
@@ -259,7 +259,7 @@ class LdmImageBuilder {
     Be(h + 117, 1, 8);  // committed sequence
     Be(h + 125, 1, 8);  // pending sequence
     std::size_t parts = 0;
-    for (const LdmVolumeSpec& v : volumes) parts += v.parts.size();
+    for (const LdmVolumeDesc& v : volumes) parts += v.parts.size();
     Be(h + 133, volumes.size(), 4);  // volumes, components, partitions, disks
     Be(h + 137, volumes.size(), 4);
     Be(h + 141, parts, 4);

@@ -19,7 +19,7 @@ namespace vellumar {
 namespace {
 
 using test::LdmImageBuilder;
-using test::LdmVolumeSpec;
+using test::LdmVolumeDesc;
 
 constexpr uint64_t kUnit = 128;  // stripe unit of the striped and RAID-5 volumes, sectors
 
@@ -49,7 +49,7 @@ class LdmVolumes : public ::testing::Test {
 
   // Lays every volume's named sectors, then saves the images.
   void Write(std::vector<std::vector<uint8_t>> images) {
-    for (const LdmVolumeSpec& v : builder.volumes)
+    for (const LdmVolumeDesc& v : builder.volumes)
       builder.Lay(images, v, VolumeBytes(v.name, LdmImageBuilder::VolumeSectors(v)), kUnit);
     Save(images);
   }
@@ -113,22 +113,22 @@ TEST_F(LdmVolumes, OneGroupInAnyOrderWithEveryMemberOnItsDisk) {
     EXPECT_EQ(group->vendorId, builder.groupName);
     ASSERT_EQ(group->partitions.size(), builder.volumes.size());
     for (std::size_t v = 0; v < builder.volumes.size(); ++v) {
-      const LdmVolumeSpec& spec = builder.volumes[v];
+      const LdmVolumeDesc& want = builder.volumes[v];
       const PartitionInfo& p = group->partitions[v];
-      SCOPED_TRACE(spec.name);
-      EXPECT_EQ(p.name, spec.name + "-01");
-      EXPECT_EQ(p.memberLayout, spec.layout);
-      EXPECT_EQ(p.stripeSectors, spec.stripeSize);
-      EXPECT_EQ(p.sectorCount, LdmImageBuilder::VolumeSectors(spec));
+      SCOPED_TRACE(want.name);
+      EXPECT_EQ(p.name, want.name + "-01");
+      EXPECT_EQ(p.memberLayout, want.layout);
+      EXPECT_EQ(p.stripeSectors, want.stripeSize);
+      EXPECT_EQ(p.sectorCount, LdmImageBuilder::VolumeSectors(want));
       EXPECT_EQ(p.typeByte, 0x07);
-      EXPECT_EQ(p.driveLetter, spec.driveHint);
-      ASSERT_EQ(p.members.size(), spec.parts.size());
-      for (std::size_t k = 0; k < spec.parts.size(); ++k) {
+      EXPECT_EQ(p.driveLetter, want.driveHint);
+      ASSERT_EQ(p.members.size(), want.parts.size());
+      for (std::size_t k = 0; k < want.parts.size(); ++k) {
         const StripeMember& m = p.members.at(static_cast<uint8_t>(k));
-        EXPECT_EQ(m.startSector, test::kLdmDataStart + spec.parts[k].start);
-        EXPECT_EQ(m.sectorCount, spec.parts[k].size);
-        EXPECT_EQ(m.path, Image(spec.parts[k].disk));
-        EXPECT_EQ(m.diskGuid, *ParseGuidText(builder.diskGuids[spec.parts[k].disk]));
+        EXPECT_EQ(m.startSector, test::kLdmDataStart + want.parts[k].start);
+        EXPECT_EQ(m.sectorCount, want.parts[k].size);
+        EXPECT_EQ(m.path, Image(want.parts[k].disk));
+        EXPECT_EQ(m.diskGuid, *ParseGuidText(builder.diskGuids[want.parts[k].disk]));
       }
     }
     for (const DiskInfo& d : list) {
@@ -285,7 +285,7 @@ TEST_F(LdmVolumes, XfsInSpannedAndRaid5VolumesIsRecognisedAndReadsBackExactly) {
       {"Raid", 3, kUnit, {{0, 20480, 16384}, {1, 12288, 16384}, {2, 0, 16384}}, ""},
   };
   auto images = builder.Build();
-  for (const LdmVolumeSpec& v : builder.volumes) builder.Lay(images, v, bytes, kUnit);
+  for (const LdmVolumeDesc& v : builder.volumes) builder.Lay(images, v, bytes, kUnit);
   Save(images);
 
   struct Case {
