@@ -1,6 +1,7 @@
 #include "partition/lvm.h"
 
 #include <array>
+#include <cstdint>
 
 #include "core/logical_volume_view.h"
 #include "partition/dynamic_disk.h"
@@ -61,19 +62,23 @@ bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, Partit
   const uint64_t pvStart = pvStartSector * SECTOR_SIZE;
   if (pvStart >= device.Size()) return false;
   uint64_t pvLength = device.Size() - pvStart;
-  if (partition != nullptr && partition->sectorCount != 0)
+  if (partition != nullptr && partition->sectorCount != 0 && partition->sectorCount < UINT64_MAX / SECTOR_SIZE)
     pvLength = std::min(pvLength, partition->sectorCount * SECTOR_SIZE);
   const auto pv = ReadLvmPhysicalVolume(device, pvStart, pvLength);
   if (!pv) return false;
 
   std::string groupId;
-  uint64_t peStart = 0;
+  // The first extent lies at the start of the data area; the group's text says the same
+  // as pe_start when it lists this PV.
+  uint64_t peStart = pv->label.dataAreas.empty() ? 0 : pv->label.dataAreas.front().offset / SECTOR_SIZE;
   uint32_t peCount = 0, extentSize = 0;
   if (pv->group) {
     const DiskInfo& parsed = pv->group->group;
     groupId = parsed.groupId;
-    peStart = parsed.peStart;
-    peCount = parsed.peCount;
+    if (pv->group->memberFound) {
+      peStart = parsed.peStart;
+      peCount = parsed.peCount;
+    }
     extentSize = parsed.extentSize;
     // The first physical volume seen makes the group record; a later one with newer
     // metadata (a PV that was absent when the group last changed holds an older copy)
@@ -93,9 +98,8 @@ bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, Partit
       AdoptEarlierMembers(list, *listed);
     }
   } else {
-    // No metadata here: the first extent lies at the data area; the group comes from
-    // another physical volume, seen before or after this one.
-    if (!pv->label.dataAreas.empty()) peStart = pv->label.dataAreas.front().offset / SECTOR_SIZE;
+    // No metadata here: the group comes from another physical volume, seen before or
+    // after this one.
     const std::string uuid = LvmUuidKey(pv->label.pvUuid);
     if (const DiskInfo* g = list.Find([&](const DiskInfo& d) {
           return d.kind == disk_kind::kLvmGroup && GroupUsesPv(d, uuid);
