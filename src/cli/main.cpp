@@ -37,5 +37,8 @@ int main(int argc, char** argv) {
     return status == 0 ? kExitOk : kExitUsage;
   }
   InstallStopHandler();
-  return context.action ? context.action() : kExitUsage;
+  if (!context.action) return kExitUsage;
+  const int status = context.action();
+  // Work that Ctrl+C stopped ends with 130, whatever the command made of the stop.
+  return StopSignalled() ? kExitStopped : status;
 }

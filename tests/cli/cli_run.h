@@ -3,10 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/run_tool.h"
+#include "support/temp_dir.h"
 
 namespace vellumar::test {
 
@@ -18,6 +20,23 @@ inline ToolResult RunVellumar(const std::vector<std::string>& args) {
   std::vector<std::string> argv{VELLUMAR_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunTool(argv);
+}
+
+// The LVM2 fixture (a group of three physical volumes made by lvm2), unpacked into dir.
+inline std::vector<std::string> LvmFixtureImages(const TempDir& dir) {
+  std::vector<std::string> images;
+  for (const char* name : {"lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
+    images.push_back(dir.File(name));
+    const std::string packed = std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/" + name + ".xz";
+    EXPECT_EQ(RunTool({"sh", "-c", "xz -dc \"$0\" > \"$1\"", packed, images.back()}).status, 0) << name;
+  }
+  return images;
+}
+
+// lvm2's report of that group: "lvs" (name, size in sectors, …), "vgs", "sha256" per volume.
+inline nlohmann::json LvmFixtureManifest() {
+  std::ifstream in(std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/lvm-manifest.json");
+  return nlohmann::json::parse(in);
 }
 
 // `vellumar disks --json` over the images; a null document when the output is no JSON.

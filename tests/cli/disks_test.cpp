@@ -163,15 +163,9 @@ TEST(Disks, RegionsAreListedOnTheFirstDisk) {
 
 // An LVM2 group over three images, as lvm2's own report (the fixture manifest) has it.
 TEST(Disks, ListsLvmGroupsWithTheirLogicalVolumes) {
-  const std::string fixtures = std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/";
   TempDir dir;
-  std::vector<std::string> images;
-  for (const char* name : {"lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
-    images.push_back(dir.File(name));
-    ASSERT_EQ(RunTool({"sh", "-c", "xz -dc \"$0\" > \"$1\"", fixtures + name + ".xz", images.back()}).status, 0);
-  }
-  std::ifstream manifestFile(fixtures + "lvm-manifest.json");
-  const auto manifest = nlohmann::json::parse(manifestFile);
+  const std::vector<std::string> images = LvmFixtureImages(dir);
+  const nlohmann::json manifest = LvmFixtureManifest();
   std::map<std::string, uint64_t> want;
   for (const auto& lv : manifest["lvs"]) want[lv["lv_name"]] = std::stoull(lv["lv_size"].get<std::string>());
 

@@ -108,15 +108,9 @@ TEST(Session, PartitionViewReadsThePartitionsBytes) {
 // LVM2 logical volumes are chosen by name (alone or GROUP/NAME) and read through their
 // segments; every byte agrees with what lvm2 wrote (the fixture's SHA-256 of each volume).
 TEST(Session, LogicalVolumesReadByteExact) {
-  const std::string fixtures = std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/";
   TempDir dir;
-  std::vector<std::string> images;
-  for (const char* name : {"lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
-    images.push_back(dir.File(name));
-    ASSERT_EQ(system(("xz -dc " + fixtures + name + ".xz > '" + images.back() + "'").c_str()), 0);
-  }
-  std::ifstream manifestFile(fixtures + "lvm-manifest.json");
-  const auto manifest = nlohmann::json::parse(manifestFile);
+  const std::vector<std::string> images = test::LvmFixtureImages(dir);
+  const nlohmann::json manifest = test::LvmFixtureManifest();
   NullMessages messages;
   for (const std::string name : {"lin", "vgfix/str", "far", "xfs"}) {
     const CliContext context = WithImages(images, name);

@@ -105,33 +105,30 @@ TEST(SysfsDisks, ReadsTheIdentityOfEachFamily) {
   const fs::path vda = sys.AddDisk("vda", 252, 0, {{"vendor", "0x1af4\n"}});
   Write(vda / "serial", "QM00001\n");
 
+  struct Want {
+    const char* name;
+    const char* vendor;
+    const char* product;
+    const char* revision;
+    const char* serial;
+    bool removable;
+  } wants[] = {
+      {"sda", "ATA", "WDC WD10EZEX-08W", "1A01", "WD-WCC4N123", false},
+      {"nvme0n1", "", "Samsung SSD 970", "2B2QEXM7", "S4EWNX0N", false},
+      {"sdc", "Generic", "STORAGE DEVICE", "", "", true},
+      {"vda", "0x1af4", "", "", "QM00001", false},
+  };
   std::string error;
-  const auto sda = ReadSysfsIdentity(sys.Root(), "sda", error);
-  ASSERT_TRUE(sda);
-  EXPECT_EQ(sda->vendor, "ATA");
-  EXPECT_EQ(sda->product, "WDC WD10EZEX-08W");
-  EXPECT_EQ(sda->revision, "1A01");
-  EXPECT_EQ(sda->serial, "WD-WCC4N123");
-  EXPECT_FALSE(sda->removable);
-  EXPECT_FALSE(sda->packetDevice);
-
-  const auto nvme = ReadSysfsIdentity(sys.Root(), "nvme0n1", error);
-  ASSERT_TRUE(nvme);
-  EXPECT_EQ(nvme->vendor, "");
-  EXPECT_EQ(nvme->product, "Samsung SSD 970");
-  EXPECT_EQ(nvme->revision, "2B2QEXM7");
-  EXPECT_EQ(nvme->serial, "S4EWNX0N");
-
-  const auto reader = ReadSysfsIdentity(sys.Root(), "sdc", error);
-  ASSERT_TRUE(reader);
-  EXPECT_EQ(reader->vendor, "Generic");
-  EXPECT_TRUE(reader->removable);
-
-  const auto virtio = ReadSysfsIdentity(sys.Root(), "vda", error);
-  ASSERT_TRUE(virtio);
-  EXPECT_EQ(virtio->vendor, "0x1af4");
-  EXPECT_EQ(virtio->serial, "QM00001");
-
+  for (const Want& w : wants) {
+    const auto id = ReadSysfsIdentity(sys.Root(), w.name, error);
+    ASSERT_TRUE(id) << w.name << ": " << error;
+    EXPECT_EQ(id->vendor, w.vendor) << w.name;
+    EXPECT_EQ(id->product, w.product) << w.name;
+    EXPECT_EQ(id->revision, w.revision) << w.name;
+    EXPECT_EQ(id->serial, w.serial) << w.name;
+    EXPECT_EQ(id->removable, w.removable) << w.name;
+    EXPECT_FALSE(id->packetDevice) << w.name;
+  }
   EXPECT_FALSE(ReadSysfsIdentity(sys.Root(), "sdq", error));
   EXPECT_EQ(error, "No such file or directory");
 }
