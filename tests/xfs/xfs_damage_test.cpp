@@ -43,9 +43,17 @@ std::vector<TreeItem> LostTree() {
   return items;
 }
 
+// The flag of the last range begun: 1 after the primary superblock, 0 after a copy.
+class RangeFlag : public NullProgress {
+ public:
+  void BeginRange(uint64_t, uint64_t f) override { flag = static_cast<int>(f); }
+  int flag = -1;
+};
+
 struct Opened {
   OpenImage image;
   RecordingMessages messages;
+  RangeFlag progress;
   std::unique_ptr<CXfsVolume> volume;
   bool ok = false;
 };
@@ -54,8 +62,7 @@ std::unique_ptr<Opened> Open(const std::string& path) {
   auto o = std::make_unique<Opened>();
   o->image = OpenImageFile(path);
   o->volume = std::make_unique<CXfsVolume>(o->messages);
-  NullProgress progress;
-  o->ok = o->volume->OpenVolume(*o->image.view, progress);
+  o->ok = o->volume->OpenVolume(*o->image.view, o->progress);
   return o;
 }
 
@@ -79,6 +86,7 @@ TEST_P(XfsSecondarySuperblock, OpensThroughACopyWithTheSameTree) {
   const std::string image = MakeXfsImage(dir, "s", LostTree(), GetParam().options, 300ull << 20);
   auto before = Open(image);
   ASSERT_TRUE(before->ok);
+  EXPECT_EQ(before->progress.flag, 1);
   const uint64_t root = before->volume->superblock.rootInode;
   const uint32_t agcount = before->volume->superblock.agcount;
   std::vector<std::string> damage{"sb 0", "write -d magicnum 0"};
@@ -90,6 +98,7 @@ TEST_P(XfsSecondarySuperblock, OpensThroughACopyWithTheSameTree) {
   auto after = Open(image);
   ASSERT_TRUE(after->ok);
   EXPECT_FALSE(after->volume->primarySuperblock);
+  EXPECT_EQ(after->progress.flag, 0);
   EXPECT_TRUE(after->messages.Saw("超级块信息获取开错误,搜索超级块。"));
   EXPECT_EQ(after->volume->superblock.rootInode, root);
   EXPECT_EQ(Paths(after->volume->rootNode), Paths(before->volume->rootNode));
