@@ -12,11 +12,13 @@ namespace {
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-TEST(XfsLostScan, FindsTheEntriesOfADeletedFolder) {
+class XfsDeletedFolder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(XfsDeletedFolder, ScanFindsItsEntries) {
   XFS_REQUIRE_COMMAND("ls");
   XFS_REQUIRE_OPTION("ls", "--scan");
-  const Manifest m = LoadManifest("live-v5");
-  const auto listed = List(Image("live-v5"), {}, {"/", "-r", "--scan", "lost"});
+  const Manifest m = LoadManifest(GetParam());
+  const auto listed = List(Image(GetParam()), {}, {"/", "-r", "--scan", "lost"});
   ASSERT_TRUE(listed);
   std::set<std::string> names;
   for (const Listed& l : *listed) names.insert(l.name);
@@ -31,6 +33,9 @@ TEST(XfsLostScan, FindsTheEntriesOfADeletedFolder) {
   }
   EXPECT_EQ(checked, 61U) << "the manifest's record of /gone";
 }
+
+// "XD2B" blocks (v4) and "XDB3" blocks (v5).
+INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDeletedFolder, ::testing::Values("live-v4", "live-v5"), FixtureParamName);
 
 TEST(XfsLostScan, OrphanedFolderIsHiddenFromTheOpenAndRecoveredFromTheScan) {
   XFS_REQUIRE_COMMAND("ls");

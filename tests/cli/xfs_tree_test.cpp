@@ -20,10 +20,10 @@ TEST_P(XfsTree, ListsExactlyTheManifestTree) {
 
 // v4 with and without ftype, v5; 1 and 4 KiB blocks; 256-, 512- and 2048-byte inodes; directory
 // blocks larger than file-system blocks; 4, 8, 16 and 32 groups; btree maps, holes, unwritten
-// extents and links made by the kernel; a volume in a partition.
+// extents and links made by the kernel (v4 inside user-mode Linux); a volume in a partition.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsTree,
                          ::testing::Values("proto-v4", "proto-v4-1k", "proto-v5", "proto-v5-1k", "proto-v5-ag32",
-                                           "live-v5", "part-v5"),
+                                           "live-v4", "live-v5", "part-v5"),
                          FixtureParamName);
 
 TEST(XfsTree, ListsOneFolderWithoutItsSubfolders) {
@@ -77,7 +77,8 @@ TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDamagedSuperblock,
-                         ::testing::Values("live-v5-nosb", "proto-v4", "proto-v4-1k", "proto-v5-1k", "proto-v5-ag32"),
+                         ::testing::Values("live-v5-nosb", "live-v4", "proto-v4", "proto-v4-1k", "proto-v5-1k",
+                                           "proto-v5-ag32"),
                          FixtureParamName);
 
 TEST(XfsDamagedSuperblock, NoCopyLeftFailsClearly) {
