@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fixture makers and peer tools of the tests
   xfsprogs e2fsprogs dosfstools mtools ntfs-3g exfatprogs hfsutils
-  fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils
+  fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils user-mode-linux
   # benchmarks (peak memory)
   time
   # GUI tests without a display
