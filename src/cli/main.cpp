@@ -13,13 +13,16 @@ int main(int argc, char** argv) {
   app.fallthrough();
 
   CliContext context;
+  // One value per occurrence, so that `ls -i disk.img /path` keeps /path for the command.
   app.add_option("-i,--image", context.images, "A disk image or block device to add (repeatable, in order)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->allow_extra_args(false);
   app.add_flag("--devices", context.devices, "Also discover the machine's physical disks");
   app.add_option("--region", context.regions,
                  "Add a region on the first disk: START:COUNT in sectors, optionally :FS "
                  "(xfs, ntfs, fat32, fat16, ext)")
-      ->type_name("START:COUNT[:FS]");
+      ->type_name("START:COUNT[:FS]")
+      ->allow_extra_args(false);
   app.add_option("--vol", context.volume, "The volume to work on: a name as `disks` lists it, or DISK:INDEX")
       ->type_name("VOLUME");
   app.add_flag("--json", context.json, "Print results as JSON");

@@ -8,11 +8,13 @@ namespace vellumar::cli {
 
 void StderrMessages::Show(MessageKind kind, std::string_view title, std::string_view text) {
   if (progress_) progress_->Clear();
-  const char* prefix = kind == MessageKind::kWarning ? "warning: " : "";
-  if (title.empty())
-    fmt::print(stderr, "vellumar: {}{}\n", prefix, text);
+  // The title is the message's caption ("error", "Error", "waiting"); untitled warnings say so.
+  if (!title.empty())
+    fmt::print(stderr, "vellumar: {}: {}\n", title, text);
+  else if (kind == MessageKind::kWarning)
+    fmt::print(stderr, "vellumar: warning: {}\n", text);
   else
-    fmt::print(stderr, "vellumar: {}{}: {}\n", prefix, title, text);
+    fmt::print(stderr, "vellumar: {}\n", text);
 }
 
 void PrintFailure(std::string_view text) { fmt::print(stderr, "vellumar: {}\n", text); }

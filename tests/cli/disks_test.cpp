@@ -262,6 +262,8 @@ TEST(CommandLine, WrongUsageExitsTwo) {
       {"-i", sample, "disks", "--region", "2048:10:zfs"},  // unknown file system
       {"-i", sample, "disks", "--region", "163840:1"},     // ends beyond the disk
       {"disks", "--region", "0:1"},                        // no disk to put it on
+      {"-i", sample, sample, "disks"},                     // one image per -i: commands keep their paths
+      {"--region", "2048:10", "100:10", "-i", sample, "disks"},
   };
   for (const auto& args : cases) {
     const ToolResult r = RunVellumar(args);
