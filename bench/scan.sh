@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Lost-file scan throughput: `vellumar ls -r --scan lost` over a 1 GiB volume (300 MiB of
+# Lost-file scan throughput: `vellumar ls -r --scan lost` over a 512 MiB volume (300 MiB of
 # file data, 10,000 small files) against `cat` of the same image, both from the page cache;
 # peer: xfs_repair -n, which reads all of the volume's metadata.
 source "$(dirname "$0")/common.sh"
@@ -8,7 +8,7 @@ img=$BENCH_WORK/scan.img
 if [ ! -f "$img" ]; then
   make_source_tree "$BENCH_WORK/scan-src" 300 30 10 1000
   write_proto "$BENCH_WORK/scan-src" "$BENCH_WORK/scan.proto"
-  make_volume "$img" 1G "$BENCH_WORK/scan.proto"
+  make_volume "$img" 512M "$BENCH_WORK/scan.proto"
   rm -rf "$BENCH_WORK/scan-src"
 fi
 cat "$img" >/dev/null  # warm the cache for every contender alike
