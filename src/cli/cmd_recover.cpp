@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,9 @@ int RunRecover(const CliContext& context, const RecoverOptions& options) {
   TerminalProgress progress(context.quiet);
   StderrMessages messages(&progress);
   Session session(context, messages);
-  if (const int status = session.Load()) return status;
-  int status = 0;
-  const auto ref = session.SelectVolume(status);
-  if (!ref) return status ? status : kExitFailed;
   XfsTree tree;
-  status = LoadXfsTree(session, *ref, options.scan, progress, messages, tree);
+  std::optional<VolumeRef> ref;
+  const int status = LoadChosenXfsTree(session, options.scan, progress, messages, tree, ref);
   progress.Clear();
   if (status != 0) return status;
 

@@ -25,6 +25,15 @@ int LoadXfsTree(Session& session, const VolumeRef& ref, const std::string& scanK
   return StopSignalled() ? kExitStopped : 0;
 }
 
+int LoadChosenXfsTree(Session& session, const std::string& scanKind, Progress& progress, Messages& messages,
+                      XfsTree& out, std::optional<VolumeRef>& ref) {
+  if (const int status = session.Load()) return status;
+  int status = 0;
+  ref = session.SelectVolume(status);
+  if (!ref) return status ? status : kExitFailed;
+  return LoadXfsTree(session, *ref, scanKind, progress, messages, out);
+}
+
 const XfsNode* FindXfsPath(const XfsNode& root, std::string_view path) {
   const XfsNode* node = &root;
   while (!path.empty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ struct XfsTree {
 // by the open. 0, or the exit status after the failure line was printed.
 int LoadXfsTree(Session& session, const VolumeRef& ref, const std::string& scanKind, Progress& progress,
                 Messages& messages, XfsTree& out);
+
+// Load, SelectVolume and LoadXfsTree in turn: the tree of the volume the options chose (ref
+// receives it). 0, or the exit status after the failure line was printed.
+int LoadChosenXfsTree(Session& session, const std::string& scanKind, Progress& progress, Messages& messages,
+                      XfsTree& out, std::optional<VolumeRef>& ref);
 
 // The node at a "/"-separated path ("/" is the root). Each step matches a raw name first,
 // then a name as displayed; nullptr when there is none.
