@@ -2,6 +2,7 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -44,12 +45,9 @@ int RunLs(const CliContext& context, const LsOptions& options) {
   TerminalProgress progress(context.quiet);
   StderrMessages messages(&progress);
   Session session(context, messages);
-  if (const int status = session.Load()) return status;
-  int status = 0;
-  const auto ref = session.SelectVolume(status);
-  if (!ref) return status ? status : kExitFailed;
   XfsTree tree;
-  status = LoadXfsTree(session, *ref, options.scan, progress, messages, tree);
+  std::optional<VolumeRef> ref;
+  int status = LoadChosenXfsTree(session, options.scan, progress, messages, tree, ref);
   progress.Clear();
   if (status != 0 && status != kExitStopped) return status;
 
