@@ -1,0 +1,152 @@
+#include "app/disk_list_window.h"
+
+#include <QHeaderView>
+#include <algorithm>
+#include <QMenu>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/text.h"
+
+namespace vellumar::app {
+namespace {
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+QString SizeWithSectors(uint64_t sectors) {
+  return Text(SizeText(sectors * SECTOR_SIZE)) + QStringLiteral(" (%1 sec)").arg(sectors);
+}
+
+// An image's record: discovery numbers physical disks only.
+bool IsImage(const DiskInfo& disk) { return disk.diskNumber.empty(); }
+
+}  // namespace
+
+std::vector<std::pair<QString, QString>> PropertyRows(const DiskList& disks, const DiskRow& row) {
+  std::vector<std::pair<QString, QString>> rows;
+  const DiskInfo& disk = *row.disk;
+  const bool physical = !IsImage(disk);
+  if (row.partition) {
+    const PartitionInfo& p = *row.partition;
+    rows.emplace_back(QStringLiteral("驱动类型"), physical ? QStringLiteral("卷-硬盘") : QStringLiteral("分区"));
+    rows.emplace_back(QStringLiteral("名称"), Text(p.driveLetter.empty() ? p.name : p.driveLetter));
+    rows.emplace_back(QStringLiteral("系统对象"), Text(disk.devicePath));
+    rows.emplace_back(QStringLiteral("大小"), SizeWithSectors(p.sectorCount));
+    if (physical) {
+      rows.emplace_back(QStringLiteral("扇区大小"), QStringLiteral("512B"));
+      rows.emplace_back(QStringLiteral("起始地址"), SizeWithSectors(p.startSector));
+      rows.emplace_back(QStringLiteral("分区大小"), Text(SizeText(p.sectorCount * SECTOR_SIZE)));
+    }
+  } else if (row.logicalVolume) {
+    const LvmLogicalVolume& lv = *row.logicalVolume;
+    rows.emplace_back(QStringLiteral("驱动类型"), QStringLiteral("分区"));
+    rows.emplace_back(QStringLiteral("名称"), Text(lv.name));
+    // Every physical volume holding a segment: its disk's path and its partition's name.
+    QString objects;
+    std::vector<std::string> seen;
+    for (const LvmSegment& segment : lv.segments) {
+      std::vector<std::string> ids{segment.pvId};
+      for (const auto& stripe : segment.stripes) ids.push_back(stripe.pvId);
+      for (const std::string& id : ids) {
+        if (id.empty() || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+        seen.push_back(id);
+        for (const DiskInfo& d : disks) {
+          for (const PartitionInfo& p : d.partitions) {
+            if (p.pvUuid == id) objects += Text(d.devicePath) + QStringLiteral(":") + Text(p.name) + QStringLiteral(";");
+          }
+        }
+      }
+    }
+    rows.emplace_back(QStringLiteral("系统对象"), objects);
+    rows.emplace_back(QStringLiteral("大小"), SizeWithSectors(lv.sizeSectors));
+  } else {
+    rows.emplace_back(QStringLiteral("驱动类型"), physical ? QStringLiteral("物理驱动-硬盘") : QStringLiteral("系统文件"));
+    rows.emplace_back(QStringLiteral("名称"), physical ? Text(DiskIdentity(disk)) : Text(disk.devicePath));
+    rows.emplace_back(QStringLiteral("系统对象"), Text(disk.devicePath));
+    rows.emplace_back(QStringLiteral("大小"), Text(SizeText(disk.sizeBytes)) +
+                                                 QStringLiteral(" (%1 sec)").arg(disk.sizeBytes / SECTOR_SIZE));
+    if (physical) {
+      rows.emplace_back(QStringLiteral("扇区大小"), QStringLiteral("512B"));
+      rows.emplace_back(QStringLiteral("分区大小"), Text(SizeText(disk.sizeBytes)));
+    }
+  }
+  return rows;
+}
+
+CDiskListWindow::CDiskListWindow(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+  model_ = new CDiskListModel(context_.disks, this);
+  tree_ = new QTreeView(this);
+  tree_->setModel(model_);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  const int widths[] = {200, 50, 100, 100, 50};
+  for (int c = 0; c < 5; ++c) tree_->setColumnWidth(c, widths[c]);
+  properties_ = new QStandardItemModel(0, 2, this);
+  properties_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+  propertyView_ = new QTreeView(this);
+  propertyView_->setModel(properties_);
+  propertyView_->setRootIsDecorated(false);
+  propertyView_->setColumnWidth(0, 200);
+  propertyView_->setColumnWidth(1, 200);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->addWidget(tree_);
+  splitter->addWidget(propertyView_);
+  splitter->setSizes({500, 400});
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter);
+
+  connect(tree_, &QTreeView::clicked, this, &CDiskListWindow::ShowProperties);
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { ShowProperties(current); });
+  connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    const DiskRow* row = model_->RowAt(index);
+    if (row && row->IsVolume()) emit volumeDoubleClicked(row);
+  });
+  connect(tree_, &QTreeView::customContextMenuRequested, this, &CDiskListWindow::ShowMenu);
+  Refill();
+}
+
+void CDiskListWindow::Refill() {
+  model_->Refill();
+  properties_->removeRows(0, properties_->rowCount());
+  tree_->expandAll();
+}
+
+const DiskRow* CDiskListWindow::Selected() const { return model_->RowAt(tree_->currentIndex()); }
+
+void CDiskListWindow::ShowProperties(const QModelIndex& index) {
+  properties_->removeRows(0, properties_->rowCount());
+  const DiskRow* row = model_->RowAt(index);
+  if (row == nullptr) return;
+  for (const auto& [name, value] : PropertyRows(context_.disks, *row)) {
+    properties_->appendRow({new QStandardItem(name), new QStandardItem(value)});
+  }
+}
+
+void CDiskListWindow::ShowMenu(const QPoint& at) {
+  const QModelIndex index = tree_->indexAt(at);
+  const DiskRow* row = model_->RowAt(index);
+  if (row == nullptr) return;
+  tree_->setCurrentIndex(index);
+  QMenu menu(this);
+  if (row->IsVolume()) {
+    // The imaging and sector-scan tools are not part of this build yet.
+    menu.addAction(QStringLiteral("创建分区镜像文件     Ctrl+Alt+J"))->setEnabled(false);
+    menu.addAction(QStringLiteral("分区扫描"))->setEnabled(false);
+  } else {
+    if (row->disk->kind == disk_kind::kLvmGroup) return;
+    menu.addAction(QStringLiteral("扫描丢失分区    Ctrl+Alt+P"))->setEnabled(false);
+    menu.addAction(QStringLiteral("创建镜像文件    Ctrl+Alt+J"))->setEnabled(false);
+    menu.addAction(QStringLiteral("创建区域        Ctrl+Alt+C"))->setEnabled(false);
+    QAction* close = menu.addAction(QStringLiteral("关闭镜像文件"));
+    close->setEnabled(IsImage(*row->disk));
+    DiskInfo* disk = row->disk;
+    connect(close, &QAction::triggered, this, [this, disk] { emit closeImageRequested(disk); });
+  }
+  menu.exec(tree_->viewport()->mapToGlobal(at));
+}
+
+}  // namespace vellumar::app

@@ -1,0 +1,49 @@
+// The disk-list window (tab 0): disks, images and groups with their volumes on the left, the
+// properties of the clicked item as name/value rows on the right.
+#pragma once
+
+#include <QWidget>
+
+#include "app/app_context.h"
+#include "app/disk_list_model.h"
+
+class QStandardItemModel;
+class QTreeView;
+
+namespace vellumar::app {
+
+// The name/value rows of a disk, a partition or a logical volume.
+std::vector<std::pair<QString, QString>> PropertyRows(const DiskList& disks, const DiskRow& row);
+
+class CDiskListWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CDiskListWindow(AppContext& context, QWidget* parent = nullptr);
+
+  void Refill();
+  CDiskListModel* Model() const { return model_; }
+  QTreeView* Tree() const { return tree_; }
+  QStandardItemModel* Properties() const { return properties_; }
+  // The selected row, or nullptr.
+  const DiskRow* Selected() const;
+  // Shows the properties of a row (the click).
+  void ShowProperties(const QModelIndex& index);
+
+ signals:
+  // A double-click on a volume row.
+  void volumeDoubleClicked(const DiskRow* row);
+  // "关闭镜像文件" on an image's row.
+  void closeImageRequested(DiskInfo* disk);
+
+ private:
+  void ShowMenu(const QPoint& at);
+
+  AppContext& context_;
+  CDiskListModel* model_;
+  QTreeView* tree_;
+  QStandardItemModel* properties_;
+  QTreeView* propertyView_;
+};
+
+}  // namespace vellumar::app

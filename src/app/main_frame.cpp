@@ -1,0 +1,349 @@
+#include "app/main_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QToolBar>
+#include <QUrl>
+
+#include "app/disk_list_window.h"
+#include "app/icons.h"
+#include "app/message_box.h"
+#include "app/volume_window.h"
+#include "browse/statistics.h"
+#include "recover/room_test.h"
+
+namespace vellumar::app {
+namespace {
+
+const QString kAppTitle = QString::fromUtf8(kApplicationTitle);
+
+// Engine messages of the frame's own commands, shown at once.
+class FrameMessages : public Messages {
+ public:
+  explicit FrameMessages(QWidget* owner) : owner_(owner) {}
+  void Show(MessageKind kind, std::string_view title, std::string_view text) override {
+    ShowMessage(owner_, kind, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace
+
+QPoint ReadWindowPosition(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {0, 0};
+  QTextStream in(&file);
+  const int x = in.readLine().trimmed().toInt();
+  const int y = in.readLine().trimmed().toInt();
+  return {x, y};
+}
+
+CMainFrame::CMainFrame(AppContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
+  setWindowTitle(kFrameTitle);
+  setMinimumSize(500, 300);
+  tabs_ = new QTabWidget(this);
+  tabs_->setDocumentMode(true);
+  tabs_->setTabsClosable(true);
+  tabs_->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+  setCentralWidget(tabs_);
+  diskList_ = new CDiskListWindow(context_, tabs_);
+  tabs_->addTab(diskList_, QStringLiteral("VellumarForXfs"));
+  // Tab 0 cannot be closed.
+  tabs_->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+  tabs_->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+
+  panes_[0] = new QLabel(QStringLiteral("就绪"), this);
+  panes_[1] = new QLabel(this);
+  panes_[2] = new QLabel(this);
+  statusBar()->addWidget(panes_[0], 1);
+  statusBar()->addPermanentWidget(panes_[1]);
+  statusBar()->addPermanentWidget(panes_[2]);
+
+  BuildMenus();
+  BuildToolBar();
+
+  connect(tabs_, &QTabWidget::currentChanged, this, &CMainFrame::UpdateCommands);
+  connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) {
+    if (index > 0) CloseVolumeWindow(qobject_cast<CVolumeWindow*>(tabs_->widget(index)));
+  });
+  connect(tabs_->tabBar(), &QTabBar::customContextMenuRequested, this, &CMainFrame::ShowTabMenu);
+  connect(diskList_, &CDiskListWindow::volumeDoubleClicked, this,
+          [this](const DiskRow* row) { OpenVolumeRow(*row, true); });
+  connect(diskList_, &CDiskListWindow::closeImageRequested, this, &CMainFrame::CloseImage);
+  UpdateCommands();
+}
+
+CMainFrame::~CMainFrame() {
+  for (int i = tabs_->count() - 1; i > 0; --i) {
+    if (auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i))) w->StopAndWait();
+  }
+}
+
+QAction* CMainFrame::AddCommand(Command id, const QString& text, const QString& key, bool enabled) {
+  auto* action = new QAction(text, this);
+  action->setEnabled(enabled);
+  action->setData(static_cast<int>(id));
+  if (!key.isEmpty()) {
+    // The key is part of the menu text already; a hidden action carries it.
+    auto* shortcut = new QAction(this);
+    shortcut->setShortcut(QKeySequence(key));
+    shortcut->setShortcutContext(Qt::WindowShortcut);
+    connect(shortcut, &QAction::triggered, action, [action] {
+      if (action->isEnabled()) action->trigger();
+    });
+    addAction(shortcut);
+  }
+  actions_[id] = action;
+  return action;
+}
+
+void CMainFrame::BuildMenus() {
+  // Disk tools whose engines are not part of this build are listed, disabled.
+  QAction* open = AddCommand(kOpenImage, QStringLiteral("打开镜像文件     Ctrl+O"), QStringLiteral("Ctrl+O"));
+  QAction* exit = AddCommand(kExit, QStringLiteral("关闭             Ctrl+F4"), QStringLiteral("Ctrl+F4"));
+  QAction* region = AddCommand(kCreateRegion, QStringLiteral("创建区域          Ctrl+Alt+C"), {}, false);
+  QAction* image = AddCommand(kCreateImage, QStringLiteral("创建镜像文件      Ctrl+Alt+J"), {}, false);
+  QAction* search = AddCommand(kSearchPartitions, QStringLiteral("扫描丢失分区      Ctrl+Alt+P"), {}, false);
+  AddCommand(kScanDisk, QStringLiteral("&Scan Disk(parition)"), {}, false);
+  AddCommand(kPartitionTable, QString(), {}, false);
+  AddCommand(kFreeSpace, QStringLiteral("&Get Free Room"), {}, false);
+  QAction* reopen = AddCommand(kReopen, QStringLiteral("重新打开磁盘   Ctrl+Alt+D "), QStringLiteral("Ctrl+Alt+D"));
+  QAction* closePart =
+      AddCommand(kClosePartition, QStringLiteral("关闭分区       Ctrl+Shift+C"), QStringLiteral("Ctrl+Shift+C"));
+  QAction* recover = AddCommand(kRecover, QStringLiteral("恢复文件       Ctrl+Alt+R"), QStringLiteral("Ctrl+Alt+R"));
+  QAction* recoverChecked =
+      AddCommand(kRecoverChecked, QStringLiteral("恢复选中文件   Ctrl+S"), QStringLiteral("Ctrl+S"));
+  QAction* statistics =
+      AddCommand(kStatistics, QStringLiteral("文件大小统计   Ctrl+Alt+A"), QStringLiteral("Ctrl+Alt+A"));
+  QAction* selectAll = AddCommand(kSelectAll, QStringLiteral("全部选择         F5"), QStringLiteral("F5"));
+  QAction* unselectAll = AddCommand(kUnselectAll, QStringLiteral("取消全部选择     F4"), QStringLiteral("F4"));
+  QAction* scan = AddCommand(kScanFiles, QStringLiteral("扫描丢失文件     CTrl+L"), QStringLiteral("Ctrl+L"));
+  QAction* help = AddCommand(kHelp, QStringLiteral("帮助     F1"), QStringLiteral("F1"));
+  QAction* about = AddCommand(kAbout, QStringLiteral("关于     Ctrl+A"), QStringLiteral("Ctrl+A"));
+  QAction* newDocument = AddCommand(kNewDocument, QString(), QStringLiteral("Ctrl+N"));
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addAction(open);
+  file->addSeparator();
+  file->addAction(exit);
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tool"));
+  tools->addAction(region);
+  tools->addAction(image);
+  tools->addAction(search);
+  // Present only while a volume window is active.
+  volumeMenu_ = menuBar()->addMenu(QStringLiteral("&Recover"));
+  for (QAction* a : {reopen, closePart, recover, recoverChecked, statistics, selectAll, unselectAll, scan})
+    volumeMenu_->addAction(a);
+  QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+  helpMenu->addAction(help);
+  helpMenu->addAction(about);
+
+  connect(open, &QAction::triggered, this, [this] {
+    if (ActiveVolume() != nullptr) return;  // only while the disk list is active
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Img files(*.img)"), QStringLiteral("All files(*)")});
+    dialog.setDefaultSuffix(QStringLiteral("img"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) OpenImage(dialog.selectedFiles().front());
+  });
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+  connect(reopen, &QAction::triggered, this, [this] {
+    if (auto* w = ActiveVolume()) w->Reopen();
+  });
+  connect(closePart, &QAction::triggered, this, [this] { CloseVolumeWindow(ActiveVolume()); });
+  connect(recover, &QAction::triggered, this, [this] {
+    if (auto* w = ActiveVolume()) w->SaveSelected(false);
+  });
+  connect(recoverChecked, &QAction::triggered, this, [this] {
+    if (auto* w = ActiveVolume()) w->SaveChecked(false);
+  });
+  connect(statistics, &QAction::triggered, this, [this] {
+    if (auto* w = ActiveVolume()) w->Statistics(false);
+  });
+  connect(selectAll, &QAction::triggered, this, [this] {
+    if (auto* w = ActiveVolume()) w->SetAllChecked(true);
+  });
+  connect(unselectAll, &QAction::triggered, this, [this] {
+    if (auto* w = ActiveVolume()) w->SetAllChecked(false);
+  });
+  connect(scan, &QAction::triggered, this, [this] {
+    if (auto* w = ActiveVolume()) w->ScanLostFiles();
+  });
+  connect(help, &QAction::triggered, this, &CMainFrame::Help);
+  connect(about, &QAction::triggered, this, &CMainFrame::About);
+  connect(newDocument, &QAction::triggered, this, [this] {
+    if (ActiveVolume() != nullptr) return;
+    if (const DiskRow* row = diskList_->Selected(); row && row->IsVolume()) OpenVolumeRow(*row, false);
+  });
+}
+
+void CMainFrame::BuildToolBar() {
+  QToolBar* bar = addToolBar(QStringLiteral("toolbar"));
+  bar->setMovable(false);
+  bar->setIconSize(QSize(48, 48));
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  const std::pair<Command, Glyph> buttons[] = {
+      {kOpenImage, Glyph::kOpenImage},     {kCreateImage, Glyph::kMakeImage},
+      {kSearchPartitions, Glyph::kSearchPartitions}, {kPartitionTable, Glyph::kPartitionTable},
+      {kFreeSpace, Glyph::kFreeSpace},     {kCreateRegion, Glyph::kRegion},
+      {kReopen, Glyph::kReopen},           {kRecover, Glyph::kRecover},
+      {kRecoverChecked, Glyph::kRecoverChecked}, {kSelectAll, Glyph::kSelectAll},
+      {kUnselectAll, Glyph::kUnselectAll}, {kScanFiles, Glyph::kScanFiles}};
+  for (const auto& [id, glyph] : buttons) {
+    QAction* action = actions_.at(id);
+    action->setIcon(CommandIcon(glyph));
+    // The button shows the menu text without its key.
+    const QString label = action->text().section(QStringLiteral("  "), 0, 0).remove(QLatin1Char('&')).trimmed();
+    action->setIconText(label);
+    action->setToolTip(label);
+    bar->addAction(action);
+  }
+}
+
+CVolumeWindow* CMainFrame::ActiveVolume() const {
+  return tabs_->currentIndex() > 0 ? qobject_cast<CVolumeWindow*>(tabs_->currentWidget()) : nullptr;
+}
+
+QString CMainFrame::StatusPane(int pane) const { return pane >= 0 && pane < 3 ? panes_[pane]->text() : QString(); }
+
+void CMainFrame::UpdateCommands() {
+  CVolumeWindow* volume = ActiveVolume();
+  const bool xfs = volume && volume->FsKind() == fs_kind::kXfs;
+  volumeMenu_->menuAction()->setVisible(volume != nullptr);
+  actions_.at(kOpenImage)->setEnabled(volume == nullptr);
+  for (Command id : {kReopen, kClosePartition, kRecover, kRecoverChecked, kStatistics, kSelectAll, kUnselectAll})
+    actions_.at(id)->setEnabled(volume != nullptr);
+  // Only the XFS engine has a lost-file scan in this build.
+  actions_.at(kScanFiles)->setEnabled(xfs);
+  if (volume) panes_[1]->setText(TotalsText(volume->Totals()));
+}
+
+bool CMainFrame::OpenImage(const QString& path) {
+  FrameMessages messages(this);
+  if (!OpenImageFile(path.toStdString(), context_.disks, messages, context_.analysis)) return false;
+  diskList_->Refill();
+  return true;
+}
+
+CVolumeWindow* CMainFrame::OpenVolumeRow(const DiskRow& row, bool doubleClick) {
+  if (!row.IsVolume()) return nullptr;
+  const QString key = row.parent->texts[0] + row.texts[0] + row.texts[3];
+  if (doubleClick) {
+    for (int i = 1; i < tabs_->count(); ++i) {
+      auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
+      if (w && w->Key() == key) {
+        ShowMessage(this, MessageKind::kInformation, kAppTitle, QStringLiteral("此分区已打开！"));
+        return nullptr;
+      }
+    }
+    if (row.texts[2] != QStringLiteral("SGI XFS")) return nullptr;
+  }
+  auto* window = new CVolumeWindow(context_, *row.disk, row.partition, row.logicalVolume, row.texts[0], key, tabs_);
+  connect(window, &CVolumeWindow::statusText, this, [this, window](int pane, const QString& text) {
+    if (pane == 1 && window != ActiveVolume()) return;
+    if (pane >= 0 && pane < 3) panes_[pane]->setText(text);
+  });
+  connect(window, &CVolumeWindow::statisticsResult, this, &CMainFrame::ShowStatistics);
+  connect(window, &CVolumeWindow::batchJobEnded, this, [this] {
+    if (auto* w = ActiveVolume()) w->SetAllChecked(false);
+  });
+  connect(window, &CVolumeWindow::busyChanged, this, &CMainFrame::UpdateCommands);
+  const int tab = tabs_->addTab(window, row.texts[0]);
+  tabs_->setCurrentIndex(tab);
+  window->Open();
+  UpdateCommands();
+  return window;
+}
+
+bool CMainFrame::CloseVolumeWindow(CVolumeWindow* window) {
+  if (window == nullptr || window->Working()) return false;
+  tabs_->removeTab(tabs_->indexOf(window));
+  delete window;
+  UpdateCommands();
+  return true;
+}
+
+void CMainFrame::ShowTabMenu(const QPoint& at) {
+  const int index = tabs_->tabBar()->tabAt(at);
+  if (index < 0) return;
+  tabs_->setCurrentIndex(index);
+  auto* window = qobject_cast<CVolumeWindow*>(tabs_->widget(index));
+  QMenu menu(this);
+  QAction* close = menu.addAction(QStringLiteral("关闭"));
+  close->setEnabled(window != nullptr && !window->Working());
+  connect(close, &QAction::triggered, this, [this, window] { CloseVolumeWindow(window); });
+  menu.exec(tabs_->tabBar()->mapToGlobal(at));
+}
+
+void CMainFrame::CloseImage(DiskInfo* disk) {
+  // The image's volume windows read it: they close first, and the image stays while one works.
+  std::vector<CVolumeWindow*> windows;
+  for (int i = 1; i < tabs_->count(); ++i) {
+    auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
+    if (w && &w->Disk() == disk) {
+      if (w->Working()) {
+        ShowMessage(this, MessageKind::kInformation, QStringLiteral("waiting"), QStringLiteral("等待当前操作完成！"));
+        return;
+      }
+      windows.push_back(w);
+    }
+  }
+  for (CVolumeWindow* w : windows) CloseVolumeWindow(w);
+  context_.disks.Remove(disk);
+  diskList_->Refill();
+}
+
+void CMainFrame::ShowStatistics(const QString& text) {
+  panes_[2]->setText(text);
+  ShowMessage(this, MessageKind::kInformation, QStringLiteral("文件统计"), text);
+}
+
+QString CMainFrame::HelpDocument() {
+  const QString dir = QCoreApplication::applicationDirPath();
+  for (const QString& candidate : {dir + QStringLiteral("/help/index.html"),
+                                   dir + QStringLiteral("/../share/vellumar/help/index.html"),
+                                   QStringLiteral(VELLUMAR_HELP_SOURCE)}) {
+    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
+  }
+  return {};
+}
+
+void CMainFrame::Help() {
+  const QString document = HelpDocument();
+  if (!document.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(document));
+}
+
+void CMainFrame::About() {
+  QMessageBox::about(this, QStringLiteral("关于 ") + kFrameTitle,
+                     kFrameTitle + QStringLiteral("\n") + kAppTitle + QStringLiteral("\nVersion 0.1.0"));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!AskOkCancel(this, kAppTitle, QStringLiteral("您真的要退出程序吗?"))) {
+    event->ignore();
+    return;
+  }
+  // Every operation is stopped, and the window goes once its threads have ended.
+  for (int i = 1; i < tabs_->count(); ++i) {
+    if (auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i))) w->StopAndWait();
+  }
+  WaitForStatistics();
+  event->accept();
+}
+
+}  // namespace vellumar::app

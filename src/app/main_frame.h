@@ -1,0 +1,83 @@
+// The main window: the tabbed child windows (tab 0 the disk list), the menus, the toolbar with
+// the commands in their order, the status bar with three panes, and the command handlers.
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+#include <map>
+
+#include "app/app_context.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+
+namespace vellumar::app {
+
+class CDiskListWindow;
+class CVolumeWindow;
+struct DiskRow;
+
+inline const QString kFrameTitle = QStringLiteral("Vellumar For XFS");
+
+// The window position of "syspos.txt": line 1 x, line 2 y; a line that does not parse reads
+// as 0, a missing file as (0, 0).
+QPoint ReadWindowPosition(const QString& path);
+
+// Commands by the ids the system has always given them.
+enum Command : int {
+  kOpenImage = 32792, kExit = 32908, kCreateRegion = 32867, kCreateImage = 32803, kSearchPartitions = 32876,
+  kScanDisk = 32805, kPartitionTable = 32858, kFreeSpace = 32806, kReopen = 32822, kClosePartition = 32912,
+  kRecover = 32854, kRecoverChecked = 32855, kStatistics = 32879, kSelectAll = 32828, kUnselectAll = 32830,
+  kScanFiles = 32874, kHelp = 32808, kAbout = 57664, kNewDocument = 57600
+};
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(AppContext& context, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  CDiskListWindow* DiskListWindow() const { return diskList_; }
+  QTabWidget* Tabs() const { return tabs_; }
+  // The active volume window, or nullptr while the disk list is active.
+  CVolumeWindow* ActiveVolume() const;
+  QAction* Action(Command id) const { return actions_.at(id); }
+  QString StatusPane(int pane) const;
+
+  // Opens an image file and lists it (what the open-file dialog hands on).
+  bool OpenImage(const QString& path);
+  // Opens a window for a volume row; doubleClick adds the tests of the double-click (only
+  // "SGI XFS", never twice). Returns the window, or nullptr.
+  CVolumeWindow* OpenVolumeRow(const DiskRow& row, bool doubleClick);
+  // Closes a volume window unless it is working; false when it stays.
+  bool CloseVolumeWindow(CVolumeWindow* window);
+  // The help document: beside the executable, else where it was installed or built from.
+  static QString HelpDocument();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QAction* AddCommand(Command id, const QString& text, const QString& key, bool enabled = true);
+  void BuildMenus();
+  void BuildToolBar();
+  void UpdateCommands();
+  void ShowTabMenu(const QPoint& at);
+  void CloseImage(DiskInfo* disk);
+  void ShowStatistics(const QString& text);
+  void Help();
+  void About();
+
+  AppContext& context_;
+  QTabWidget* tabs_;
+  CDiskListWindow* diskList_;
+  std::map<int, QAction*> actions_;
+  QMenu* volumeMenu_ = nullptr;
+  QLabel* panes_[3] = {};
+};
+
+}  // namespace vellumar::app

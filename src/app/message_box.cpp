@@ -1,0 +1,35 @@
+#include "app/message_box.h"
+
+#include <QMessageBox>
+
+namespace vellumar::app {
+namespace {
+
+MessageBoxHook& Hook() {
+  static MessageBoxHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+void ShowMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& text) {
+  if (Hook().show) {
+    Hook().show(kind, caption, text);
+    return;
+  }
+  switch (kind) {
+    case MessageKind::kError: QMessageBox::critical(parent, caption, text); break;
+    case MessageKind::kWarning: QMessageBox::warning(parent, caption, text); break;
+    case MessageKind::kInformation: QMessageBox::information(parent, caption, text); break;
+  }
+}
+
+bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text) {
+  if (Hook().ask) return Hook().ask(caption, text);
+  return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+         QMessageBox::Ok;
+}
+
+}  // namespace vellumar::app

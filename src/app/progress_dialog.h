@@ -1,0 +1,104 @@
+// The progress dialog of every long operation and the progress block its workers report to.
+// Workers call the block from their own thread; each report reaches the dialog through a
+// blocking queued call, so the worker waits until the dialog has shown it.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "core/progress.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vellumar::app {
+
+class CProgressDlg;
+
+// Shared by a dialog and the workers that report to it: the status text, the stop flag and
+// the dialog. Steps that follow one another within a few milliseconds are handed over together.
+class CProgressBlock : public Progress {
+ public:
+  explicit CProgressBlock(CProgressDlg& dialog) : dialog_(&dialog) {}
+
+  void BeginRange(uint64_t range, uint64_t flag) override;
+  void Step() override;
+  void SetPosition(uint64_t position) override;
+  void SetStatus(std::string_view text) override;
+  bool StopRequested() const override { return stop_; }
+
+  void SetStop(bool stop) { stop_ = stop; }
+  // Hands over steps still held back (the worker calls it when its work ends).
+  void Flush();
+  std::string StatusText() const;
+
+ private:
+  template <typename F>
+  void Deliver(F&& call);
+
+  QPointer<CProgressDlg> dialog_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::string text_;
+  uint64_t pendingSteps_ = 0;
+  std::chrono::steady_clock::time_point lastDelivery_{};
+};
+
+class CProgressDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CProgressDlg(QWidget* owner, const QString& caption = QStringLiteral("进度条"));
+  ~CProgressDlg() override;
+
+  CProgressBlock& block() { return block_; }
+
+  // Shows the dialog centred on its owner, the bar at 0, the stop flag as it stands.
+  void Start(const QString& caption);
+  // begin: range 0 … upper, the step, position 0, status "正在" + caption.
+  void Begin(uint64_t upper, uint64_t step);
+  // count steps, never beyond the upper bound.
+  void Advance(uint64_t count = 1);
+  // The position, clamped to the upper bound.
+  void SetPosition(uint64_t position);
+  // Closed by the operation's end: the stop flag stays as it is.
+  void Finish();
+
+  uint64_t Position() const { return position_; }
+  uint64_t Upper() const { return upper_; }
+  QString StatusLabel() const;
+  QString ActivityLabel() const;
+  QString BarText() const;
+  QPushButton* StopButton() const { return stopButton_; }
+
+  // The activity counter shared by all progress dialogs (1 … 7).
+  static void ResetActivity();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void Stop();
+  void ShowPosition();
+  void UpdateActivity();
+
+  CProgressBlock block_;
+  QProgressBar* bar_;
+  QPushButton* stopButton_;
+  QLabel* status_;
+  QLabel* activity_;
+  uint64_t upper_ = 100;
+  uint64_t step_ = 1;
+  uint64_t position_ = 0;
+  bool finishing_ = false;
+};
+
+}  // namespace vellumar::app

@@ -1,0 +1,88 @@
+// Shared by the GUI tests: one QApplication on the offscreen platform, a recorder that takes
+// the place of message boxes, and the disk images the windows are driven on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/message_box.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
+
+namespace vellumar::test::app {
+
+inline QApplication& EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* application = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return new QApplication(argc, argv);
+  }();
+  return *application;
+}
+
+// Every box shown while it lives, in order; questions get the answer given.
+class BoxRecorder {
+ public:
+  struct Box {
+    QString caption;
+    QString text;
+  };
+  explicit BoxRecorder(bool answer = true) {
+    vellumar::app::SetMessageBoxHook(
+        {[this](MessageKind, const QString& caption, const QString& text) { boxes.push_back({caption, text}); },
+         [this, answer](const QString& caption, const QString& text) {
+           boxes.push_back({caption, text});
+           return answer;
+         }});
+  }
+  ~BoxRecorder() { vellumar::app::SetMessageBoxHook({}); }
+  bool Saw(const QString& text) const {
+    for (const Box& b : boxes)
+      if (b.text == text) return true;
+    return false;
+  }
+  std::vector<Box> boxes;
+};
+
+// Handles events until done() holds or the time is up; false on time-out.
+inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 60000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+inline std::string SampleImage() { return std::string(VELLUMAR_BINARY_DIR) + "/samples/sample.img"; }
+
+inline nlohmann::json ReadJson(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+// The kernel-made fixture NAME (tests/fixtures/xfs/NAME.img.xz) unpacked into dir.
+inline std::string UnpackXfsFixture(const TempDir& dir, const std::string& name) {
+  const std::filesystem::path source = std::filesystem::path(VELLUMAR_SOURCE_DIR) / "tests/fixtures/xfs" / (name + ".img.xz");
+  const std::string packed = dir.File(name + ".img.xz");
+  std::filesystem::copy_file(source, packed);
+  if (RunTool({"xz", "-d", packed}).status != 0) return {};
+  return dir.File(name + ".img");
+}
+
+}  // namespace vellumar::test::app
