@@ -241,6 +241,24 @@ TEST(Disks, BrokenImagesListWithoutFailing) {
   }
 }
 
+// Labels are bytes from the disk: invalid UTF-8 is written as U+FFFD, never a failed output.
+TEST(Disks, JsonSurvivesLabelsThatAreNoUtf8) {
+  TempDir dir;
+  const std::string disk = dir.File("disk.img");
+  const std::string volume = dir.File("ext.img");
+  MakeSparseFile(disk, 16 << 20);
+  MakeSparseFile(volume, 15 << 20);
+  ASSERT_EQ(RunTool({"sfdisk", "-q", disk}, "start=2048, type=83\n").status, 0);
+  ASSERT_EQ(RunTool({"mke2fs", "-q", "-F", "-t", "ext4", "-L", "x", volume}).status, 0);
+  WriteAt(volume, 1024 + 120, std::string("\xff\xfe" "bad\xc3", 6));  // s_volume_name
+  ASSERT_EQ(RunTool({"dd", "if=" + volume, "of=" + disk, "bs=512", "seek=2048", "conv=notrunc", "status=none"}).status, 0);
+  const nlohmann::json doc = DisksJson({disk});
+  ASSERT_FALSE(doc.is_discarded());
+  ASSERT_EQ(doc["disks"][0]["partitions"].size(), 1u);
+  EXPECT_EQ(doc["disks"][0]["partitions"][0]["fs"], "EXT4");
+  EXPECT_EQ(doc["disks"][0]["partitions"][0]["label"], "\uFFFD\uFFFDbad\uFFFD");
+}
+
 TEST(Disks, MissingImageFailsWithOneClearLine) {
   const ToolResult r = RunVellumar({"-i", "/nonexistent/disk.img", "disks"});
   EXPECT_EQ(r.status, 1);
