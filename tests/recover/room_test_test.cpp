@@ -2,7 +2,12 @@
 #include "recover/room_test.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "support/temp_dir.h"
 
@@ -33,16 +38,22 @@ TEST(RoomTest, RefusalTexts) {
   EXPECT_EQ(NoRoomText(2ull << 30, SaveMode::kBatch), "目标盘剩余空间不足，请重新选择盘!");
 }
 
-// A destination that does not exist yet is measured on the volume of its nearest ancestor.
+// A destination that does not exist yet is measured on the volume of its nearest ancestor:
+// here a private tmpfs, so that nothing else changes its free space meanwhile.
 TEST(RoomTest, AvailableBytesOfAFolderNotYetMade) {
   test::TempDir dir;
+  const std::string point = dir.File("mnt");
+  std::filesystem::create_directories(point);
+  if (geteuid() != 0 || ::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs";
+  { std::ofstream(point + "/used") << std::string(1u << 20, 'u'); }
   struct statvfs st {};
-  ASSERT_EQ(::statvfs(dir.path().c_str(), &st), 0);
-  const auto available = AvailableBytes((dir.path() / "not/yet/made").string());
+  ASSERT_EQ(::statvfs(point.c_str(), &st), 0);
+  const auto available = AvailableBytes(point + "/not/yet/made");
+  ::umount(point.c_str());
   ASSERT_TRUE(available.has_value());
-  const uint64_t expected = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-  // Other processes write meanwhile; the same volume gives nearly the same figure.
-  EXPECT_NEAR(static_cast<double>(*available), static_cast<double>(expected), 64.0 * 1024 * 1024);
+  EXPECT_EQ(*available, static_cast<uint64_t>(st.f_bavail) * st.f_frsize);
+  EXPECT_EQ(*available, 3u << 20);
 }
 
 }  // namespace

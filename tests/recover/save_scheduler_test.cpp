@@ -136,15 +136,27 @@ int SlotOf(EventLog& log, const std::string& label) {
   return e.empty() ? -1 : std::stoi(e.substr(e.rfind(' ') + 1));
 }
 
-TEST(SaveScheduler, TwelveFoldersRunTenAtOnceAndTheLastTwoInFreedSlots) {
+// Twelve folder jobs of 100 bytes each on ten slots, started, with the first ten running.
+class TwelveFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scheduler.StartBatch(std::move(batch.jobs), 1200, 10, progress, Recorder(log, reports)));
+    ASSERT_TRUE(log.WaitFor("start ", 10));
+  }
+  void TearDown() override {
+    writer->ReleaseAll();  // a failed check must not leave the slots blocked
+    scheduler.WaitBatch();
+  }
+
   EventLog log;
-  auto writer = std::make_shared<GateWriter>(log);
+  std::shared_ptr<GateWriter> writer = std::make_shared<GateWriter>(log);
   Batch batch = Folders(12, writer);
   FlagProgress progress;
   std::vector<JobReport> reports;
   SaveScheduler scheduler;
-  ASSERT_TRUE(scheduler.StartBatch(std::move(batch.jobs), 1200, 10, progress, Recorder(log, reports)));
-  ASSERT_TRUE(log.WaitFor("start ", 10));
+};
+
+TEST_F(TwelveFolders, TenRunAtOnceAndTheLastTwoInFreedSlots) {
   EXPECT_EQ(scheduler.RunningJobs(), 10);
   EXPECT_EQ(writer->maxRunning, 10);
   EXPECT_TRUE(scheduler.BatchRunning());
@@ -185,15 +197,7 @@ TEST(SaveScheduler, TwelveFoldersRunTenAtOnceAndTheLastTwoInFreedSlots) {
   for (int32_t step : writer->steps) EXPECT_EQ(step, 12);
 }
 
-TEST(SaveScheduler, StopStartsNothingMoreAndTheNextBatchRunsNormally) {
-  EventLog log;
-  auto writer = std::make_shared<GateWriter>(log);
-  Batch batch = Folders(12, writer);
-  FlagProgress progress;
-  std::vector<JobReport> reports;
-  SaveScheduler scheduler;
-  ASSERT_TRUE(scheduler.StartBatch(std::move(batch.jobs), 1200, 10, progress, Recorder(log, reports)));
-  ASSERT_TRUE(log.WaitFor("start ", 10));
+TEST_F(TwelveFolders, StopStartsNothingMoreAndTheNextBatchRunsNormally) {
   progress.stop = true;
   writer->Release("f0");
   ASSERT_TRUE(log.WaitFor("end f0 ", 1));
