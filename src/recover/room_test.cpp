@@ -28,6 +28,8 @@ std::string NoRoomText(uint64_t totalBytes, SaveMode mode) {
   return "即将保存 " + SizeText(totalBytes) + ",磁盘空间不够！";
 }
 
+std::string BatchTotalText(uint64_t totalBytes) { return "本次保存 " + std::to_string(totalBytes) + " Byte"; }
+
 bool HasRoom(uint64_t totalBytes, uint64_t availableBytes, SaveMode mode) {
   return mode == SaveMode::kBatch ? totalBytes <= availableBytes : totalBytes < availableBytes;
 }
