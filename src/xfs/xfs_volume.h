@@ -64,7 +64,6 @@ class CXfsVolume {
   Messages& messages() const { return *messages_; }
 
  private:
-  friend class XfsTreeBuilder;
   Messages* messages_;
 };
 
