@@ -70,7 +70,12 @@ std::optional<StripePlace> FindPhysicalVolume(const DiskList& list, const DiskIn
 class LogicalVolumeView : public VolumeView {
  public:
   LogicalVolumeView(std::vector<SegmentPlace> segments, uint64_t size)
-      : segments_(std::move(segments)), size_(size) {}
+      : segments_(std::move(segments)), size_(size) {
+    std::stable_sort(segments_.begin(), segments_.end(),
+                     [](const SegmentPlace& a, const SegmentPlace& b) { return a.start < b.start; });
+    for (std::size_t i = 1; i < segments_.size(); ++i)
+      if (segments_[i].start - segments_[i - 1].start < segments_[i - 1].length) copies_ = true;
+  }
 
   ReadOutcome Read(uint64_t offset, std::span<std::byte> out) const override {
     ReadOutcome r;
@@ -79,15 +84,11 @@ class LogicalVolumeView : public VolumeView {
       const uint64_t pos = offset + r.bytesRead;
       std::byte* dst = out.data() + r.bytesRead;
       const uint64_t want = n - r.bytesRead;
-      // The segment holding pos: the last one that starts at or before it.
-      auto it = std::upper_bound(segments_.begin(), segments_.end(), pos,
-                                 [](uint64_t p, const SegmentPlace& s) { return p < s.start; });
-      const SegmentPlace* seg = it == segments_.begin() ? nullptr : &*std::prev(it);
-      if (seg == nullptr || pos - seg->start >= seg->length) {
+      uint64_t next = size_;
+      const SegmentPlace* seg = Holder(pos, next);
+      if (seg == nullptr) {
         // A hole between segments (or before the first): nothing holds these bytes.
-        const uint64_t next = it == segments_.end() ? size_ : it->start;
-        const uint64_t len = std::min(want, std::max<uint64_t>(next, pos + 1) - pos);
-        Missing(r, dst, len);
+        Missing(r, dst, std::min(want, next - pos));
         continue;
       }
       const uint64_t within = pos - seg->start;
@@ -136,8 +137,35 @@ class LogicalVolumeView : public VolumeView {
     if (got < len) Missing(r, dst + got, len - got);
   }
 
+  static bool Holds(const SegmentPlace& s, uint64_t pos) { return pos >= s.start && pos - s.start < s.length; }
+  static bool Complete(const SegmentPlace& s) {
+    return !s.stripes.empty() &&
+           std::all_of(s.stripes.begin(), s.stripes.end(), [](const StripePlace& p) { return p.device; });
+  }
+
+  // The segment to read at pos; nullptr in a hole, which ends at next. Segments over the
+  // same extents are copies (the images of a mirror): the first whose physical volumes are
+  // all present is read.
+  const SegmentPlace* Holder(uint64_t pos, uint64_t& next) const {
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), pos,
+                               [](uint64_t p, const SegmentPlace& s) { return p < s.start; });
+    if (it != segments_.end()) next = it->start;
+    if (!copies_) {
+      if (it == segments_.begin() || !Holds(*std::prev(it), pos)) return nullptr;
+      return &*std::prev(it);
+    }
+    const SegmentPlace* first = nullptr;
+    for (auto s = segments_.begin(); s != it; ++s) {
+      if (!Holds(*s, pos)) continue;
+      if (Complete(*s)) return &*s;
+      if (first == nullptr) first = &*s;
+    }
+    return first;
+  }
+
   std::vector<SegmentPlace> segments_;
   uint64_t size_;
+  bool copies_ = false;
 };
 
 }  // namespace
@@ -163,8 +191,6 @@ std::unique_ptr<VolumeView> OpenLogicalVolumeView(const DiskList& list, const Di
     }
     segments.push_back(std::move(place));
   }
-  std::stable_sort(segments.begin(), segments.end(),
-                   [](const SegmentPlace& a, const SegmentPlace& b) { return a.start < b.start; });
   return std::make_unique<LogicalVolumeView>(std::move(segments), volume.sizeSectors * SECTOR_SIZE);
 }
 

@@ -19,9 +19,11 @@ struct LvmGroupParse {
 };
 
 // Reads the volume-group section of a parsed text. memberId is the UUID of the physical
-// volume whose label led here. Only visible logical volumes are listed; segments whose
-// type this reader cannot map keep their extents but no stripes. nullopt when the text
-// holds no volume group.
+// volume whose label led here. Only visible logical volumes are listed. A mirrored segment
+// (mirror, raid1) is given as the extents of each of its images in turn: segments that
+// cover the same extents of a volume are copies of each other. Segments whose type this
+// reader cannot map keep their extents but no stripes. nullopt when the text holds no
+// volume group.
 std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::string_view memberId);
 
 }  // namespace vellumar

@@ -22,6 +22,8 @@ using test::LdmImageBuilder;
 using test::LdmVolumeDesc;
 
 constexpr uint64_t kUnit = 128;  // stripe unit of the striped and RAID-5 volumes, sectors
+// The sectors of the three PRIVHEAD copies on a disk of the default size.
+constexpr uint64_t kCopies[] = {6, test::kLdmDiskSectors - 1, test::kLdmDiskSectors - 192};
 
 // Every sector names its volume and number.
 std::string VolumeBytes(const std::string& name, uint64_t sectors) {
@@ -105,7 +107,8 @@ TEST_F(LdmVolumes, OneGroupInAnyOrderWithEveryMemberOnItsDisk) {
     list = DiskList();
     SCOPED_TRACE("first disk " + std::to_string(order.front()));
     ASSERT_EQ(Analyse(order), 3);
-    ASSERT_EQ(std::count_if(list.begin(), list.end(), [](const DiskInfo& d) { return d.kind == disk_kind::kLdmGroup; }), 1);
+    const auto isGroup = [](const DiskInfo& d) { return d.kind == disk_kind::kLdmGroup; };
+    ASSERT_EQ(std::count_if(list.begin(), list.end(), isGroup), 1);
     const DiskInfo* group = Group();
     EXPECT_EQ(group, &*list.begin());  // listed just before the disk that introduced it
     EXPECT_EQ(group->groupId, GuidKey(*ParseGuidText(builder.groupGuid)));
@@ -235,11 +238,11 @@ TEST_F(LdmVolumes, DamagedHeadersAndDatabasesAreRejected) {
        }},
       {"disk GUID text with a letter beyond f",
        [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
-         for (uint64_t s : {uint64_t{6}, test::kLdmDiskSectors - 1, test::kLdmDiskSectors - 192}) at(d[0], s)[48 + 3] = 'g';
+         for (uint64_t s : kCopies) at(d[0], s)[48 + 3] = 'g';
        }},
       {"logical disk reaching into the configuration area",
        [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {
-         for (uint64_t s : {uint64_t{6}, test::kLdmDiskSectors - 1, test::kLdmDiskSectors - 192}) at(d[0], s)[291 + 7] += 1;
+         for (uint64_t s : kCopies) at(d[0], s)[291 + 7] += 1;
        }},
       {"VMDB version 4.9",
        [](LdmImageBuilder&, std::vector<std::vector<uint8_t>>& d) {

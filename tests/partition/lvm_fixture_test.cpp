@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <sstream>
 
 #include "core/logical_volume_view.h"
 #include "partition/analyse_disk.h"
@@ -95,7 +96,8 @@ TEST_F(LvmFixture, GroupAgreesWithTheToolsInAnyOrder) {
     ASSERT_NE(group, nullptr);
     SCOPED_TRACE(order.front() + " first");
     const json& vg = manifest["vgs"][0];
-    EXPECT_EQ(std::count_if(list.begin(), list.end(), [](const DiskInfo& d) { return d.kind == disk_kind::kLvmGroup; }), 1);
+    const auto isGroup = [](const DiskInfo& d) { return d.kind == disk_kind::kLvmGroup; };
+    EXPECT_EQ(std::count_if(list.begin(), list.end(), isGroup), 1);
     EXPECT_EQ(group->devicePath, vg["vg_name"].get<std::string>());
     EXPECT_EQ(group->groupId, vg["vg_uuid"].get<std::string>());
     EXPECT_EQ(group->diskNumber, group->groupId);
@@ -129,14 +131,27 @@ TEST_F(LvmFixture, GroupAgreesWithTheToolsInAnyOrder) {
       }
     }
 
-    // Segments as `lvs -o +seg_pe_ranges` lists them, in order.
-    std::map<std::string, std::vector<const json*>> segmentsOf;
-    for (const json& s : manifest["lvs"]) segmentsOf[s["lv_name"]].push_back(&s);
+    // Segments as `lvs -a -o +seg_pe_ranges` lists them, in order; a raid1 segment as the
+    // segments of each of its images ("mir_rimage_0:0-1 mir_rimage_1:0-1").
+    std::map<std::string, std::vector<const json*>> rowsOf, segmentsOf;
+    for (const json& s : manifest["lvs"]) rowsOf[s["lv_name"]].push_back(&s);
+    for (const json& s : manifest["lvs"]) {
+      if (s["lv_name"].get<std::string>()[0] == '[') continue;
+      if (s["segtype"] != "raid1") {
+        segmentsOf[s["lv_name"]].push_back(&s);
+        continue;
+      }
+      std::istringstream images(s["seg_pe_ranges"].get<std::string>());
+      for (std::string image; images >> image;) {
+        const std::string hidden = "[" + image.substr(0, image.find(':')) + "]";
+        for (const json* row : rowsOf[hidden]) segmentsOf[s["lv_name"]].push_back(row);
+      }
+    }
     for (const LvmLogicalVolume& lv : group->logicalVolumes) {
       SCOPED_TRACE(lv.name);
       const auto& expected = segmentsOf[lv.name];
       ASSERT_EQ(lv.segments.size(), expected.size());
-      EXPECT_EQ(lv.sizeSectors, std::stoull((*expected[0])["lv_size"].get<std::string>()));
+      EXPECT_EQ(lv.sizeSectors, std::stoull((*rowsOf[lv.name][0])["lv_size"].get<std::string>()));
       for (std::size_t i = 0; i < expected.size(); ++i) {
         const json& e = *expected[i];
         const LvmSegment& seg = lv.segments[i];
@@ -166,7 +181,7 @@ TEST_F(LvmFixture, VolumesReadBackTheBytesWrittenAndXfsIsRecognised) {
   const DiskInfo* group = Analyse({"lvm-c.img", "lvm-b.img", "lvm-a.img"});
   ASSERT_NE(group, nullptr);
   IdentifyLogicalVolumes(list, pool);
-  ASSERT_EQ(group->logicalVolumes.size(), 4u);
+  ASSERT_EQ(group->logicalVolumes.size(), 5u);
   for (const LvmLogicalVolume& lv : group->logicalVolumes) {
     ReadOutcome r;
     EXPECT_EQ(ReadVolumeSha(*group, lv, &r), manifest["sha256"][lv.name].get<std::string>()) << lv.name;
@@ -211,6 +226,20 @@ TEST_F(LvmFixture, MissingPhysicalVolumeReadsAsZerosAndIsReported) {
   EXPECT_EQ(r.missingBytes, half);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 13), "lin:00000000:");
   EXPECT_TRUE(std::all_of(buf.begin() + half, buf.end(), [](std::byte b) { return b == std::byte{0}; }));
+}
+
+TEST_F(LvmFixture, Raid1VolumeReadsFromWhicheverImageIsPresent) {
+  for (const char* image : {"lvm-a.img", "lvm-b.img"}) {
+    list = DiskList();
+    const DiskInfo* group = Analyse({image});
+    ASSERT_NE(group, nullptr);
+    const auto mir = std::find_if(group->logicalVolumes.begin(), group->logicalVolumes.end(),
+                                  [](const LvmLogicalVolume& lv) { return lv.name == "mir"; });
+    ASSERT_NE(mir, group->logicalVolumes.end());
+    ReadOutcome r;
+    EXPECT_EQ(ReadVolumeSha(*group, *mir, &r), manifest["sha256"]["mir"].get<std::string>()) << "only " << image;
+    EXPECT_EQ(r.missingBytes, 0u) << "only " << image;
+  }
 }
 
 TEST_F(LvmFixture, WrappedMetadataTextIsJoinedAcrossTheRingEnd) {
