@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDamagedSuperblock,
 
 TEST(XfsDamagedSuperblock, NoCopyLeftFailsClearly) {
   XFS_REQUIRE_COMMAND("ls");
+  if (!HaveTool("xfs_db")) GTEST_SKIP() << "xfs_db (xfsprogs) is not installed";
   TempDir dir;
   const std::string image = ImageCopy("proto-v5", dir);
   // Every group's superblock, where xfs_db says the groups lie.
