@@ -89,8 +89,13 @@ CMainFrame::CMainFrame(AppContext& context, QWidget* parent) : QMainWindow(paren
 }
 
 CMainFrame::~CMainFrame() {
+  // The volume windows go first, while the frame they report to is whole.
   for (int i = tabs_->count() - 1; i > 0; --i) {
-    if (auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i))) w->StopAndWait();
+    auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
+    if (w == nullptr) continue;
+    w->disconnect(this);
+    w->StopAndWait();
+    delete w;
   }
 }
 

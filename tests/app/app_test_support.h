@@ -86,3 +86,6 @@ inline std::string UnpackXfsFixture(const TempDir& dir, const std::string& name)
 }
 
 }  // namespace vellumar::test::app
+
+// Failures print texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -1,0 +1,350 @@
+// The real windows on disk images made by the real tools: the sample disk (sfdisk, mkfs.vfat
+// and mtools, mkfs.xfs with a protofile, mkntfs and ntfscp) and a kernel-made XFS volume (a
+// loop mount). The disk list, opening volumes, the folder tree and totals, paging of a large
+// folder, the check rules, saving checked items byte-exact, statistics, busy refusals and a
+// stopped open.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTreeView>
+#include <map>
+
+#include "app/disk_list_window.h"
+#include "app/file_list_model.h"
+#include "app/folder_tree_model.h"
+#include "app/main_frame.h"
+#include "app/progress_dialog.h"
+#include "app/save_file_dialog.h"
+#include "app/volume_window.h"
+#include "app_test_support.h"
+
+namespace vellumar::test::app {
+namespace {
+
+using namespace vellumar::app;
+namespace fs = std::filesystem;
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    frame_ = std::make_unique<CMainFrame>(context_);
+    frame_->resize(1200, 800);
+    frame_->show();
+  }
+  void TearDown() override {
+    for (int i = 1; i < frame_->Tabs()->count(); ++i) {
+      if (auto* w = qobject_cast<CVolumeWindow*>(frame_->Tabs()->widget(i))) w->StopAndWait();
+    }
+    frame_.reset();
+  }
+
+  CDiskListModel& Disks() { return *frame_->DiskListWindow()->Model(); }
+  // The row of volume name on disk d.
+  const DiskRow* VolumeRow(int d, const QString& name) {
+    const QModelIndex disk = Disks().index(d, 0);
+    for (int r = 0; r < Disks().rowCount(disk); ++r) {
+      const DiskRow* row = Disks().RowAt(Disks().index(r, 0, disk));
+      if (row->texts[0] == name) return row;
+    }
+    return nullptr;
+  }
+  CVolumeWindow* OpenByDoubleClick(const DiskRow* row) {
+    const QModelIndex index = Disks().IndexOf(row);
+    QTreeView* tree = frame_->DiskListWindow()->Tree();
+    tree->setCurrentIndex(index);
+    emit tree->doubleClicked(index);
+    return frame_->ActiveVolume();
+  }
+  static bool WaitIdle(CVolumeWindow* w) {
+    return WaitFor([w] { return !w->Working(); });
+  }
+  // The folder item whose node has this display path below ".".
+  static QModelIndex FolderItem(CVolumeWindow* w, const std::vector<std::string>& path) {
+    CFolderTreeModel* m = w->FolderModel();
+    QModelIndex item = m->index(0, 0, m->VolumeIndex());
+    for (const std::string& name : path) {
+      QModelIndex found;
+      for (int r = 0; r < m->rowCount(item); ++r) {
+        if (m->NodeAt(m->index(r, 0, item))->DisplayName() == name) found = m->index(r, 0, item);
+      }
+      if (!found.isValid()) return {};
+      item = found;
+    }
+    return item;
+  }
+  static QModelIndex Row(CVolumeWindow* w, const std::string& name) {
+    CFileListModel* m = w->FileModel();
+    for (int r = 0; r < m->rowCount(); ++r) {
+      if (m->NodeAt(m->index(r, 0))->DisplayName() == name) return m->index(r, 0);
+    }
+    return {};
+  }
+
+  AppContext context_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+// What sample.json says volume entry 5 (the XFS logical partition) holds.
+std::map<std::string, nlohmann::json> SampleXfsEntries() {
+  std::map<std::string, nlohmann::json> entries;
+  const nlohmann::json manifest = ReadJson(fs::path(VELLUMAR_BINARY_DIR) / "samples/sample.json");
+  for (const auto& volume : manifest.at("disks").at(0).at("volumes")) {
+    if (volume.at("fs") != "SGI XFS") continue;
+    for (const auto& e : volume.at("entries")) entries[e.at("path").get<std::string>()] = e;
+  }
+  return entries;
+}
+
+TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
+  BoxRecorder boxes;
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(SampleImage())));
+  ASSERT_EQ(Disks().rowCount(), 1);
+  const QModelIndex disk = Disks().index(0, 0);
+  EXPECT_EQ(Disks().data(disk).toString(), QStringLiteral("sample.img"));
+  EXPECT_EQ(Disks().data(disk.siblingAtColumn(4)).toString(), QStringLiteral("80.0 MB"));
+  ASSERT_EQ(Disks().rowCount(disk), 3);
+  const DiskRow* fat = VolumeRow(0, QStringLiteral("Partition0"));
+  const DiskRow* xfs = VolumeRow(0, QStringLiteral("Partition2"));
+  ASSERT_TRUE(fat && xfs);
+  EXPECT_EQ(fat->texts[1], QStringLiteral("VELLUMARFAT"));
+  EXPECT_EQ(fat->texts[2], QStringLiteral("FAT32"));
+  EXPECT_EQ(fat->texts[3], QStringLiteral("1.0 MB"));
+  EXPECT_EQ(fat->texts[4], QStringLiteral("36.0 MB"));
+  EXPECT_EQ(xfs->texts[2], QStringLiteral("SGI XFS"));
+
+  // The properties of the image and of a partition.
+  frame_->DiskListWindow()->ShowProperties(disk);
+  QStandardItemModel* props = frame_->DiskListWindow()->Properties();
+  ASSERT_GE(props->rowCount(), 4);
+  EXPECT_EQ(props->item(0, 1)->text(), QStringLiteral("系统文件"));
+  EXPECT_EQ(props->item(1, 1)->text(), QString::fromStdString(SampleImage()));
+  EXPECT_EQ(props->item(3, 1)->text(), QStringLiteral("80.0 MB (163840 sec)"));
+  frame_->DiskListWindow()->ShowProperties(Disks().IndexOf(xfs));
+  EXPECT_EQ(props->item(0, 1)->text(), QStringLiteral("分区"));
+  EXPECT_EQ(props->item(3, 1)->text(), QStringLiteral("26.0 MB (53248 sec)"));
+
+  // A double-click opens XFS volumes only, and each once.
+  EXPECT_EQ(OpenByDoubleClick(fat), nullptr);
+  EXPECT_EQ(frame_->Tabs()->count(), 1);
+  CVolumeWindow* w = OpenByDoubleClick(xfs);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_FALSE(w->OpenProgress()->isVisible());
+  frame_->Tabs()->setCurrentIndex(0);
+  EXPECT_EQ(OpenByDoubleClick(xfs), nullptr);
+  EXPECT_TRUE(boxes.Saw(QStringLiteral("此分区已打开！")));
+  EXPECT_EQ(frame_->Tabs()->count(), 2);
+
+  // The tree: the volume item, "." below it, the folders below that; totals as the manifest.
+  const auto manifest = SampleXfsEntries();
+  uint64_t files = 0, bytes = 0, folders = 1;  // the root counts as a folder
+  for (const auto& [path, e] : manifest) {
+    if (e.at("type") == "folder") ++folders;
+    else {
+      ++files;
+      bytes += e.at("type") == "file" ? e.at("size").get<uint64_t>() : e.at("target").get<std::string>().size();
+    }
+  }
+  EXPECT_EQ(w->Totals().files, files);
+  EXPECT_EQ(w->Totals().folders, folders);
+  EXPECT_EQ(w->Totals().bytes, bytes);
+  CFolderTreeModel* tree = w->FolderModel();
+  EXPECT_EQ(tree->data(tree->VolumeIndex()).toString(), QStringLiteral("Partition2"));
+  ASSERT_TRUE(FolderItem(w, {"photos", "2024"}).isValid());
+  EXPECT_EQ(frame_->StatusPane(1), TotalsText(w->Totals()));
+  // "." is selected and listed after the open.
+  ASSERT_TRUE(Row(w, "hello.txt").isValid());
+  ASSERT_TRUE(Row(w, "photos").isValid());
+  EXPECT_EQ(w->FileModel()->data(Row(w, "photos").siblingAtColumn(1)).toString(), QStringLiteral("正常文件夹"));
+
+  // Ctrl+N opens any selected volume; a FAT window reads nothing until a scan.
+  frame_->Tabs()->setCurrentIndex(0);
+  frame_->DiskListWindow()->Tree()->setCurrentIndex(Disks().IndexOf(fat));
+  frame_->Action(kNewDocument)->trigger();
+  CVolumeWindow* fatWindow = frame_->ActiveVolume();
+  ASSERT_NE(fatWindow, nullptr);
+  EXPECT_EQ(fatWindow->FsKind(), fs_kind::kFat32);
+  EXPECT_EQ(fatWindow->FolderModel()->rowCount(fatWindow->FolderModel()->VolumeIndex()), 0);
+  EXPECT_TRUE(frame_->CloseVolumeWindow(fatWindow));
+
+  // Save checked: the folder photos whole, and hello.txt from the listed root.
+  frame_->Tabs()->setCurrentWidget(w);
+  ASSERT_TRUE(tree->setData(FolderItem(w, {"photos"}), Qt::Checked, Qt::CheckStateRole));
+  ASSERT_TRUE(w->FileModel()->setData(Row(w, "hello.txt"), Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(tree->data(FolderItem(w, {}), Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+  TempDir out;
+  w->SaveCheckedTo(false, QString::fromStdString(out.path().string()));
+  ASSERT_TRUE(WaitIdle(w));
+  for (const std::string path : {"/photos/img_0001.raw", "/photos/2024/summer.dat", "/hello.txt"}) {
+    SCOPED_TRACE(path);
+    const fs::path file = out.path() / path.substr(1);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(Sha256(file.string()), manifest.at(path).at("sha256").get<std::string>());
+  }
+  EXPECT_FALSE(fs::exists(out.path() / "big.bin"));
+  EXPECT_FALSE(fs::exists(out.path() / "names"));
+  EXPECT_EQ(frame_->StatusPane(2).left(5), QStringLiteral("本次保存 "));
+  // Finished items are unchecked.
+  EXPECT_EQ(tree->data(FolderItem(w, {}), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_EQ(w->FileModel()->data(Row(w, "hello.txt"), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  // Statistics of a row (at once) and of the selected folder (on the worker).
+  w->FileView()->setCurrentIndex(Row(w, "hello.txt"));
+  w->Statistics(true);
+  EXPECT_EQ(frame_->StatusPane(2), QStringLiteral("文件统计： 34.0B在0个文件夹中包含 1个文件"));
+  w->FolderView()->setCurrentIndex(FolderItem(w, {"photos"}));
+  boxes.boxes.clear();
+  w->Statistics(false);
+  ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
+  EXPECT_EQ(boxes.boxes.front().caption, QStringLiteral("文件统计"));
+  EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("文件统计： 312.1KB在2个文件夹中包含 2个文件"));
+}
+
+TEST_F(WindowsTest, KernelMadeVolumePagingAndCheckRulesThroughTheViews) {
+  BoxRecorder boxes;
+  TempDir dir;
+  const std::string image = UnpackXfsFixture(dir, "live-v5");
+  ASSERT_FALSE(image.empty());
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  const QModelIndex disk = Disks().index(0, 0);
+  ASSERT_EQ(Disks().rowCount(disk), 1);
+  const DiskRow* row = Disks().RowAt(Disks().index(0, 0, disk));
+  CVolumeWindow* w = OpenByDoubleClick(row);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  // Every regular file of the manifest, and the links, are file nodes.
+  EXPECT_GE(w->Totals().files, 764u);
+  EXPECT_EQ(w->Totals().folders, 23u);  // 22 and the root
+
+  // /bigdir holds 720 entries: 100 rows, more as the view scrolls to its end.
+  const QModelIndex bigdir = FolderItem(w, {"bigdir"});
+  ASSERT_TRUE(bigdir.isValid());
+  w->FolderView()->setCurrentIndex(bigdir);
+  CFileListModel* list = w->FileModel();
+  EXPECT_EQ(list->TotalChildren(), 720u);
+  EXPECT_EQ(list->rowCount(), 100);
+  QTreeView* view = w->FileView();
+  for (int i = 0; i < 3; ++i) {
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GT(list->rowCount(), 100);
+  EXPECT_EQ(list->LoadedChildren() % 100 == 0 || list->LoadedChildren() == 720u, true);
+
+  // A short folder: all rows checked check the folder, one unchecked makes it partly
+  // checked, none leaves it unchecked.
+  const QModelIndex kept = FolderItem(w, {"kept"});
+  ASSERT_TRUE(kept.isValid());
+  w->FolderView()->setCurrentIndex(kept);
+  ASSERT_GT(list->rowCount(), 1);
+  CFolderTreeModel* tree = w->FolderModel();
+  for (int r = 0; r < list->rowCount(); ++r) list->setData(list->index(r, 0), Qt::Checked, Qt::CheckStateRole);
+  EXPECT_EQ(tree->data(kept, Qt::CheckStateRole).toInt(), Qt::Checked);
+  list->setData(list->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+  EXPECT_EQ(tree->data(kept, Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+  for (int r = 0; r < list->rowCount(); ++r) list->setData(list->index(r, 0), Qt::Unchecked, Qt::CheckStateRole);
+  EXPECT_EQ(tree->data(kept, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  // A checked folder lists its rows checked; F5 and F4 act on the whole tree.
+  tree->setData(kept, Qt::Checked, Qt::CheckStateRole);
+  w->FolderView()->setCurrentIndex(bigdir);
+  w->FolderView()->setCurrentIndex(kept);
+  EXPECT_EQ(list->data(list->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+  frame_->Action(kSelectAll)->trigger();
+  EXPECT_EQ(tree->data(tree->VolumeIndex(), Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(tree->data(bigdir, Qt::CheckStateRole).toInt(), Qt::Checked);
+  frame_->Action(kUnselectAll)->trigger();
+  EXPECT_EQ(tree->data(bigdir, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  // Double-clicking a folder row selects it in the tree and lists it.
+  w->FolderView()->setCurrentIndex(tree->index(0, 0, tree->VolumeIndex()));
+  const QModelIndex bigdirRow = Row(w, "bigdir");
+  ASSERT_TRUE(bigdirRow.isValid());
+  emit view->doubleClicked(bigdirRow);
+  EXPECT_EQ(w->FolderView()->currentIndex(), bigdir);
+  EXPECT_EQ(list->TotalChildren(), 720u);
+}
+
+TEST_F(WindowsTest, CommandsAreRefusedWhileAnOpenRunsAndAStoppedOpenKeepsAPartialTree) {
+  BoxRecorder boxes;
+  TempDir dir;
+  const std::string image = UnpackXfsFixture(dir, "live-v5");
+  ASSERT_FALSE(image.empty());
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  const DiskRow* row = Disks().RowAt(Disks().index(0, 0, Disks().index(0, 0)));
+  // No events are handled here, so the worker waits at its first report.
+  CVolumeWindow* w = OpenByDoubleClick(row);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Working());
+  w->Reopen();
+  w->ScanLostFiles();
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  for (const auto& box : boxes.boxes) {
+    EXPECT_EQ(box.caption, QStringLiteral("error"));
+    EXPECT_EQ(box.text, QStringLiteral("等待当前操作完成，请稍后！"));
+  }
+  EXPECT_FALSE(frame_->CloseVolumeWindow(w));
+  EXPECT_EQ(frame_->Tabs()->count(), 2);
+
+  w->OpenProgress()->StopButton()->click();
+  ASSERT_TRUE(WaitIdle(w));
+  const uint64_t partial = w->Totals().files;
+  EXPECT_FALSE(w->OpenProgress()->isVisible());
+  // The next open is not stopped.
+  w->Reopen();
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_GE(w->Totals().files, 764u);
+  EXPECT_LT(partial, w->Totals().files);
+  EXPECT_TRUE(frame_->CloseVolumeWindow(w));
+}
+
+TEST_F(WindowsTest, ExitAsksAndCancelKeepsTheWindows) {
+  BoxRecorder no(false);
+  frame_->close();
+  EXPECT_TRUE(frame_->isVisible());
+  ASSERT_FALSE(no.boxes.empty());
+  EXPECT_EQ(no.boxes.back().text, QStringLiteral("您真的要退出程序吗?"));
+  BoxRecorder yes(true);
+  frame_->close();
+  EXPECT_FALSE(frame_->isVisible());
+}
+
+TEST(StartUpTest, WindowPositionFile) {
+  EnsureApplication();
+  TempDir dir;
+  struct Case {
+    const char* text;
+    QPoint position;
+  };
+  const Case cases[] = {{"100\n50\n", {100, 50}}, {"x\n70", {0, 70}}, {"", {0, 0}}, {"30", {30, 0}}};
+  for (const Case& c : cases) {
+    std::ofstream(dir.File("syspos.txt")) << c.text;
+    EXPECT_EQ(ReadWindowPosition(QString::fromStdString(dir.File("syspos.txt"))), c.position) << c.text;
+  }
+  EXPECT_EQ(ReadWindowPosition(QString::fromStdString(dir.File("missing.txt"))), QPoint(0, 0));
+}
+
+TEST(DestinationDialogTest, FatBoxOnlyForFatVolumesAndTheBrowsedFolder) {
+  EnsureApplication();
+  CMySaveFileDlg fat(nullptr, true), xfs(nullptr, false);
+  EXPECT_EQ(fat.windowTitle(), QStringLiteral("Recover"));
+  EXPECT_FALSE(fat.FatBox()->isHidden());
+  EXPECT_TRUE(fat.UseFat());
+  EXPECT_TRUE(xfs.FatBox()->isHidden());
+  EXPECT_FALSE(xfs.UseFat());
+  const std::pair<const char*, const char*> cases[] = {{"/tmp/out/", "/tmp/out"}, {"/", "/"}, {"", ""}, {"/a", "/a"}};
+  for (const auto& [browsed, field] : cases) {
+    xfs.Field()->setText(QStringLiteral("old"));
+    xfs.TakeBrowsedFolder(QString::fromLatin1(browsed));
+    EXPECT_EQ(xfs.Destination(), QString::fromLatin1(field));
+  }
+}
+
+}  // namespace
+}  // namespace vellumar::test::app
