@@ -167,7 +167,10 @@ TEST(Disks, ListsLvmGroupsWithTheirLogicalVolumes) {
   const std::vector<std::string> images = LvmFixtureImages(dir);
   const nlohmann::json manifest = LvmFixtureManifest();
   std::map<std::string, uint64_t> want;
-  for (const auto& lv : manifest["lvs"]) want[lv["lv_name"]] = std::stoull(lv["lv_size"].get<std::string>());
+  // lvs -a shows the hidden parts of a volume (mirror images, their metadata) in brackets.
+  for (const auto& lv : manifest["lvs"])
+    if (lv["lv_name"].get<std::string>().rfind('[', 0) != 0)
+      want[lv["lv_name"]] = std::stoull(lv["lv_size"].get<std::string>());
 
   const nlohmann::json doc = DisksJson(images);
   const nlohmann::json* group = nullptr;

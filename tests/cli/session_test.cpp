@@ -112,7 +112,7 @@ TEST(Session, LogicalVolumesReadByteExact) {
   const std::vector<std::string> images = test::LvmFixtureImages(dir);
   const nlohmann::json manifest = test::LvmFixtureManifest();
   NullMessages messages;
-  for (const std::string name : {"lin", "vgfix/str", "far", "xfs"}) {
+  for (const std::string name : {"lin", "vgfix/str", "far", "xfs", "mir"}) {
     const CliContext context = WithImages(images, name);
     Session session(context, messages);
     ASSERT_EQ(session.Load(), 0);
