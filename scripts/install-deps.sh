@@ -14,8 +14,8 @@ packages=(
   fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils user-mode-linux
   # benchmarks (peak memory)
   time
-  # GUI tests without a display
-  xvfb xauth
+  # GUI tests without a display, and a font for the Chinese texts of the screenshots
+  xvfb xauth fonts-wqy-microhei
 )
 
 missing=()
