@@ -70,7 +70,9 @@ TEST_P(DisksOnSample, AgreesWithSfdiskAndBlkid) {
     EXPECT_EQ((*got)["sectorCount"], want["size"]);
     const auto blkid = Blkid(image, start * 512);
     EXPECT_EQ((*got)["fs"], FsTextOf(blkid)) << start;
-    if (blkid.at("TYPE") != "xfs") EXPECT_EQ((*got)["label"], blkid.at("LABEL")) << start;
+    if (blkid.at("TYPE") != "xfs") {
+      EXPECT_EQ((*got)["label"], blkid.at("LABEL")) << start;
+    }
     EXPECT_EQ((*got)["mount"], "");
     if (gpt) {
       const std::string name = (*got)["name"];
@@ -204,7 +206,9 @@ TEST(Disks, DevicesOfThisMachine) {
   ASSERT_FALSE(doc.is_discarded()) << r.out;
   for (const auto& d : doc["disks"]) {
     EXPECT_NE(d["kind"], "image");
-    if (d["kind"] == "disk") EXPECT_EQ(d["path"].get<std::string>().rfind("/dev/", 0), 0u);
+    if (d["kind"] == "disk") {
+      EXPECT_EQ(d["path"].get<std::string>().rfind("/dev/", 0), 0u);
+    }
   }
 }
 

@@ -81,9 +81,10 @@ TEST(SampleImages, XfsEntriesAgreeWithXfsDb) {
         const std::string type = e["type"];
         const char* modeType = type == "folder" ? "core.mode = 04" : type == "symlink" ? "core.mode = 012" : "core.mode = 010";
         EXPECT_NE(r.out.find(modeType), std::string::npos) << e["path"] << "\n" << r.out;
-        if (type == "file")
+        if (type == "file") {
           EXPECT_NE(r.out.find("core.size = " + std::to_string(e["size"].get<uint64_t>()) + "\n"), std::string::npos)
               << e["path"] << "\n" << r.out;
+        }
       }
     }
   }
