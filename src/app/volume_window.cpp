@@ -142,7 +142,8 @@ void CVolumeWindow::Open() {
 }
 
 bool CVolumeWindow::Working() const {
-  return busy_.Busy() || scheduler_.SingleRunning() || scheduler_.BatchRunning();
+  // A save counts until its end was handled (dialog closed, messages shown).
+  return busy_.Busy() || scheduler_.SingleRunning() || scheduler_.BatchRunning() || saveWatch_->isActive();
 }
 
 void CVolumeWindow::Reopen() {
@@ -432,7 +433,7 @@ void CVolumeWindow::StopAndWait() {
 
 void CVolumeWindow::WaitIdle() {
   // Workers wait for the dialogs on this thread, so events keep being handled meanwhile.
-  while (workerRunning_ || scheduler_.SingleRunning() || scheduler_.BatchRunning() || busy_.Busy()) {
+  while (workerRunning_ || Working()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   if (worker_.joinable()) worker_.join();

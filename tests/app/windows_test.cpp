@@ -202,6 +202,25 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
   EXPECT_EQ(boxes.boxes.front().caption, QStringLiteral("文件统计"));
   EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("文件统计： 312.1KB在2个文件夹中包含 2个文件"));
+
+  // Save the selected folder: names with its UTF-8 file, on the single-save worker.
+  w->FolderView()->setCurrentIndex(FolderItem(w, {"names"}));
+  TempDir single;
+  w->SaveSelectedTo(false, QString::fromStdString(single.path().string()));
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_FALSE(w->SaveProgress()->isVisible());
+  const fs::path utf8 = single.path() / "names" / "日本語.txt";
+  ASSERT_TRUE(fs::exists(utf8));
+  EXPECT_EQ(Sha256(utf8.string()), manifest.at("/names/日本語.txt").at("sha256").get<std::string>());
+  boxes.boxes.clear();
+  w->SaveSelectedTo(false, QString());
+  EXPECT_TRUE(boxes.Saw(QStringLiteral("选择保存路径")));
+
+  // Closing the image closes its volume windows and takes its rows away.
+  emit frame_->DiskListWindow()->closeImageRequested(const_cast<DiskInfo*>(&w->Disk()));
+  EXPECT_EQ(frame_->Tabs()->count(), 1);
+  EXPECT_EQ(Disks().rowCount(), 0);
+  EXPECT_TRUE(context_.disks.empty());
 }
 
 TEST_F(WindowsTest, KernelMadeVolumePagingAndCheckRulesThroughTheViews) {
@@ -328,6 +347,8 @@ TEST(StartUpTest, WindowPositionFile) {
     EXPECT_EQ(ReadWindowPosition(QString::fromStdString(dir.File("syspos.txt"))), c.position) << c.text;
   }
   EXPECT_EQ(ReadWindowPosition(QString::fromStdString(dir.File("missing.txt"))), QPoint(0, 0));
+  // F1 opens a help document that exists.
+  EXPECT_TRUE(CMainFrame::HelpDocument().endsWith(QStringLiteral("/index.html")));
 }
 
 TEST(DestinationDialogTest, FatBoxOnlyForFatVolumesAndTheBrowsedFolder) {
