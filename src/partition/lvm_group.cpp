@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 
 namespace vellumar {
 namespace {
@@ -172,8 +173,9 @@ std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::strin
   // Every volume first, hidden ones too: the images of mirrored volumes are among them.
   std::map<std::string, ParsedVolume> parsed;
   for (const LvmSection& lvText : lvs->sections) parsed.emplace(lvText.name, ParseVolume(lvText, pvIds, e));
+  std::set<std::string> listed;  // a name given twice is listed once, as first given
   for (const LvmSection& lvText : lvs->sections) {
-    if (!IsVisible(lvText)) continue;
+    if (!IsVisible(lvText) || !listed.insert(lvText.name).second) continue;
     ParsedVolume& v = parsed.at(lvText.name);
     // From the last, so that the indexes of earlier segments stay valid.
     for (auto c = v.copied.rbegin(); c != v.copied.rend(); ++c) {
@@ -187,7 +189,7 @@ std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::strin
       const auto at = v.lv.segments.begin() + static_cast<std::ptrdiff_t>(c->first);
       v.lv.segments.insert(v.lv.segments.erase(at), copies.begin(), copies.end());
     }
-    g.logicalVolumes.push_back(std::move(v.lv));
+    g.logicalVolumes.push_back(v.lv);  // a copy: a later volume may name this one as its image
   }
   return r;
 }

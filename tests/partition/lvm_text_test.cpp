@@ -156,6 +156,33 @@ TEST(LvmText, AbsurdCountsAreBoundedByTheText) {
   EXPECT_EQ(lv.sizeSectors, 4294967295ull);
 }
 
+TEST(LvmText, MirroredVolumesTakeTheirImagesExtentsOnce) {
+  // A volume given twice (a fuzzer's find) and a mirror that names itself as an image.
+  const LvmTextParse p = ParseLvmText(R"(vg{extent_size=8 physical_volumes{pv0{id="P" pe_count=9}}
+    logical_volumes{
+      m{segment_count=1 segment1{start_extent=0 extent_count=2 type="raid1" raids=["m_rmeta_0","m_rimage_0"]}}
+      m_rimage_0{status=[] segment_count=2 segment1{start_extent=0 extent_count=1 type="striped" stripe_count=1
+        stripes=["pv0",4]} segment2{start_extent=1 extent_count=3 type="striped" stripe_count=1 stripes=["pv0",7]}}
+      o{segment_count=1 segment1{start_extent=0 extent_count=2 type="mirror" mirrors=["m_rimage_0",1,"o",0]}}
+      o{segment_count=1 segment1{start_extent=0 extent_count=2 type="mirror" mirrors=["o",0]}}}})");
+  ASSERT_TRUE(p.ok) << p.error;
+  const auto g = ParseVolumeGroup(p.root, "P");
+  ASSERT_TRUE(g);
+  const auto& lvs = g->group.logicalVolumes;
+  ASSERT_EQ(lvs.size(), 2u);  // m and o; the image is hidden
+  // m: image extents 0-1 are PV extents 4 and 7.
+  ASSERT_EQ(lvs[0].segments.size(), 2u);
+  EXPECT_EQ(lvs[0].segments[1].startExtent, 1u);
+  EXPECT_EQ(lvs[0].segments[1].extentCount, 1u);
+  EXPECT_EQ(lvs[0].segments[1].stripes.at(0).pvStartExtent, 7u);
+  // o starts at image extent 1: PV extents 7 and 8, cut from the image's second segment.
+  EXPECT_EQ(lvs[1].name, "o");
+  ASSERT_EQ(lvs[1].segments.size(), 1u);
+  EXPECT_EQ(lvs[1].segments[0].extentCount, 2u);
+  EXPECT_EQ(lvs[1].segments[0].stripes.at(0).pvStartExtent, 7u);
+  EXPECT_EQ(lvs[1].sizeSectors, 16u);
+}
+
 TEST(LvmText, ManySegmentsAreFoundInOnePass) {
   // 100 000 segments listed backwards: looking each one up by name would take quadratic time.
   constexpr int kSegments = 100000;
