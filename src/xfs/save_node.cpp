@@ -47,9 +47,13 @@ struct FileCopy {
   bool writeFailed = false;
   AlignedBuffer buffer;
 
+  // A single save stops inside the file; a batch lets the running file finish and stops
+  // before the next one.
+  bool StopNow() const { return singleFile && progress.StopRequested(); }
+
   // Writes the part of an extent below di_size at its logical offset. False stops the copy.
   bool CopyExtent(const XfsExtent& e) {
-    if (progress.StopRequested() || writeFailed) return false;
+    if (StopNow() || writeFailed) return false;
     const uint64_t blockSize = volume.superblock.blockSize;
     if (e.unwritten || e.logicalBlock >= (size + blockSize - 1) / blockSize) return true;
     uint64_t source = 0, length = 0;
@@ -57,7 +61,7 @@ struct FileCopy {
     const uint64_t start = e.logicalBlock * blockSize;
     length = std::min(length, size - start);
     for (uint64_t done = 0; done < length; done += kCopyChunk) {
-      if (done != 0 && progress.StopRequested()) return false;
+      if (done != 0 && StopNow()) return false;
       const uint64_t n = std::min(kCopyChunk, length - done);
       if (buffer.size() < n) buffer.Resize(std::max<uint64_t>(n, std::min(length, kCopyChunk)));
       view.Read(source + done, buffer.Span().first(n));
@@ -167,7 +171,7 @@ bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
     std::set<uint64_t> visited;
     std::vector<std::byte> block(volume.superblock.blockSize);
     for (const uint64_t fsb : pointers) {
-      if (progress.StopRequested()) break;
+      if (copy.StopNow()) break;
       uint64_t offset = 0;
       if (!volume.BlockToOffset(fsb, offset) || !visited.insert(fsb).second) continue;
       view.Read(offset, block);
@@ -181,7 +185,7 @@ bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
     Fail(failures, file.path(), "write error");
     return false;
   }
-  if (progress.StopRequested()) {
+  if (copy.StopNow()) {
     Fail(failures, file.path(), "stopped");
     return false;
   }

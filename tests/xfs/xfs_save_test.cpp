@@ -140,5 +140,19 @@ TEST(XfsSaveNode, AStopLeavesTheRestUnwritten) {
   EXPECT_FALSE(fs::exists(v.dir.File("out/f1")));
 }
 
+TEST(XfsSaveNode, AStopInABatchLetsTheRunningFileFinish) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP();
+  SmallVolume v;
+  // Not stopped for the root and the first file's start; stopped from then on.
+  class StopsAfterTwoQuestions : public NullProgress {
+   public:
+    bool StopRequested() const override { return ++asked > 2; }
+    mutable int asked = 0;
+  } progress;
+  EXPECT_FALSE(SaveNode(v.volume, *v.image.view, v.volume.rootNode, v.dir.File("out"), progress, 1000));
+  EXPECT_EQ(ReadFile(v.dir.File("out/f1")), std::string(2500, 'a'));
+  EXPECT_FALSE(fs::exists(v.dir.File("out/f2")));
+}
+
 }  // namespace
 }  // namespace vellumar::test
