@@ -7,11 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
   # libraries
-  qt6-base-dev libcli11-dev libfmt-dev nlohmann-json3-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools libcli11-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # fixture makers and peer tools of the tests
   xfsprogs e2fsprogs dosfstools mtools ntfs-3g exfatprogs hfsutils
-  fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils user-mode-linux
+  fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils
   # benchmarks (peak memory)
   time
   # GUI tests without a display, and a font for the Chinese texts of the screenshots
