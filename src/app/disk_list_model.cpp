@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/icons.h"
+#include "app/texts.h"
 #include "core/fs_text.h"
 #include "core/text.h"
 
@@ -111,7 +112,7 @@ QVariant CDiskListModel::data(const QModelIndex& index, int role) const {
 QVariant CDiskListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   static const char* const kHeadings[] = {"磁盘", "标签", "文件类型", "起始地址", "大小"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 5) return {};
-  return QString::fromUtf8(kHeadings[section]);
+  return T(kHeadings[section]);
 }
 
 }  // namespace vellumar::app

@@ -1,4 +1,5 @@
 #include "app/disk_list_window.h"
+#include "app/texts.h"
 
 #include <QHeaderView>
 #include <algorithm>
@@ -30,19 +31,19 @@ std::vector<std::pair<QString, QString>> PropertyRows(const DiskList& disks, con
   const bool physical = !IsImage(disk);
   if (row.partition) {
     const PartitionInfo& p = *row.partition;
-    rows.emplace_back(QStringLiteral("驱动类型"), physical ? QStringLiteral("卷-硬盘") : QStringLiteral("分区"));
-    rows.emplace_back(QStringLiteral("名称"), Text(p.driveLetter.empty() ? p.name : p.driveLetter));
-    rows.emplace_back(QStringLiteral("系统对象"), Text(disk.devicePath));
-    rows.emplace_back(QStringLiteral("大小"), SizeWithSectors(p.sectorCount));
+    rows.emplace_back(T("驱动类型"), physical ? T("卷-硬盘") : T("分区"));
+    rows.emplace_back(T("名称"), Text(p.driveLetter.empty() ? p.name : p.driveLetter));
+    rows.emplace_back(T("系统对象"), Text(disk.devicePath));
+    rows.emplace_back(T("大小"), SizeWithSectors(p.sectorCount));
     if (physical) {
-      rows.emplace_back(QStringLiteral("扇区大小"), QStringLiteral("512B"));
-      rows.emplace_back(QStringLiteral("起始地址"), SizeWithSectors(p.startSector));
-      rows.emplace_back(QStringLiteral("分区大小"), Text(SizeText(p.sectorCount * SECTOR_SIZE)));
+      rows.emplace_back(T("扇区大小"), QStringLiteral("512B"));
+      rows.emplace_back(T("起始地址"), SizeWithSectors(p.startSector));
+      rows.emplace_back(T("分区大小"), Text(SizeText(p.sectorCount * SECTOR_SIZE)));
     }
   } else if (row.logicalVolume) {
     const LvmLogicalVolume& lv = *row.logicalVolume;
-    rows.emplace_back(QStringLiteral("驱动类型"), QStringLiteral("分区"));
-    rows.emplace_back(QStringLiteral("名称"), Text(lv.name));
+    rows.emplace_back(T("驱动类型"), T("分区"));
+    rows.emplace_back(T("名称"), Text(lv.name));
     // Every physical volume holding a segment: its disk's path and its partition's name.
     QString objects;
     std::vector<std::string> seen;
@@ -59,17 +60,17 @@ std::vector<std::pair<QString, QString>> PropertyRows(const DiskList& disks, con
         }
       }
     }
-    rows.emplace_back(QStringLiteral("系统对象"), objects);
-    rows.emplace_back(QStringLiteral("大小"), SizeWithSectors(lv.sizeSectors));
+    rows.emplace_back(T("系统对象"), objects);
+    rows.emplace_back(T("大小"), SizeWithSectors(lv.sizeSectors));
   } else {
-    rows.emplace_back(QStringLiteral("驱动类型"), physical ? QStringLiteral("物理驱动-硬盘") : QStringLiteral("系统文件"));
-    rows.emplace_back(QStringLiteral("名称"), physical ? Text(DiskIdentity(disk)) : Text(disk.devicePath));
-    rows.emplace_back(QStringLiteral("系统对象"), Text(disk.devicePath));
-    rows.emplace_back(QStringLiteral("大小"), Text(SizeText(disk.sizeBytes)) +
+    rows.emplace_back(T("驱动类型"), physical ? T("物理驱动-硬盘") : T("系统文件"));
+    rows.emplace_back(T("名称"), physical ? Text(DiskIdentity(disk)) : Text(disk.devicePath));
+    rows.emplace_back(T("系统对象"), Text(disk.devicePath));
+    rows.emplace_back(T("大小"), Text(SizeText(disk.sizeBytes)) +
                                                  QStringLiteral(" (%1 sec)").arg(disk.sizeBytes / SECTOR_SIZE));
     if (physical) {
-      rows.emplace_back(QStringLiteral("扇区大小"), QStringLiteral("512B"));
-      rows.emplace_back(QStringLiteral("分区大小"), Text(SizeText(disk.sizeBytes)));
+      rows.emplace_back(T("扇区大小"), QStringLiteral("512B"));
+      rows.emplace_back(T("分区大小"), Text(SizeText(disk.sizeBytes)));
     }
   }
   return rows;
@@ -134,14 +135,14 @@ void CDiskListWindow::ShowMenu(const QPoint& at) {
   QMenu menu(this);
   if (row->IsVolume()) {
     // The imaging and sector-scan tools are not part of this build yet.
-    menu.addAction(QStringLiteral("创建分区镜像文件     Ctrl+Alt+J"))->setEnabled(false);
-    menu.addAction(QStringLiteral("分区扫描"))->setEnabled(false);
+    menu.addAction(T("创建分区镜像文件     Ctrl+Alt+J"))->setEnabled(false);
+    menu.addAction(T("分区扫描"))->setEnabled(false);
   } else {
     if (row->disk->kind == disk_kind::kLvmGroup) return;
-    menu.addAction(QStringLiteral("扫描丢失分区    Ctrl+Alt+P"))->setEnabled(false);
-    menu.addAction(QStringLiteral("创建镜像文件    Ctrl+Alt+J"))->setEnabled(false);
-    menu.addAction(QStringLiteral("创建区域        Ctrl+Alt+C"))->setEnabled(false);
-    QAction* close = menu.addAction(QStringLiteral("关闭镜像文件"));
+    menu.addAction(T("扫描丢失分区    Ctrl+Alt+P"))->setEnabled(false);
+    menu.addAction(T("创建镜像文件    Ctrl+Alt+J"))->setEnabled(false);
+    menu.addAction(T("创建区域        Ctrl+Alt+C"))->setEnabled(false);
+    QAction* close = menu.addAction(T("关闭镜像文件"));
     close->setEnabled(IsImage(*row->disk));
     DiskInfo* disk = row->disk;
     connect(close, &QAction::triggered, this, [this, disk] { emit closeImageRequested(disk); });

@@ -5,6 +5,7 @@
 
 #include "app/check_rules.h"
 #include "app/icons.h"
+#include "app/texts.h"
 
 namespace vellumar::app {
 namespace {
@@ -17,10 +18,10 @@ QString TimeText(uint64_t raw, bool bigTime) {
 
 QString StatusText(const XfsNode& node) {
   switch (node.NodeType()) {
-    case node_type::kDeletedFolder: return QStringLiteral("已删除文件夹");
-    case node_type::kDeletedFile: return QStringLiteral("已删除文件");
-    case node_type::kFolder: return QStringLiteral("正常文件夹");
-    case node_type::kFile: return QStringLiteral("正常文件");
+    case node_type::kDeletedFolder: return T("已删除文件夹");
+    case node_type::kDeletedFile: return T("已删除文件");
+    case node_type::kFolder: return T("正常文件夹");
+    case node_type::kFile: return T("正常文件");
     default: return {};
   }
 }
@@ -96,7 +97,7 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
   if (topFolders_ && role == Qt::DisplayRole) {
     switch (index.column()) {
       case 0: return QString::fromStdString(node->DisplayName());
-      case 1: return QStringLiteral("正常文件夹");
+      case 1: return T("正常文件夹");
       case 2: return QStringLiteral("0");
       case 3:
       case 4:
@@ -155,7 +156,7 @@ Qt::ItemFlags CFileListModel::flags(const QModelIndex& index) const {
 QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   static const char* const kHeadings[] = {"名称", "状态", "大小", "创建时间", "修改时间", "文件读取时间", "文件号", "文件父号"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns) return {};
-  return QString::fromUtf8(kHeadings[section]);
+  return T(kHeadings[section]);
 }
 
 bool CFileListModel::canFetchMore(const QModelIndex& parent) const {

@@ -5,6 +5,7 @@
 
 #include "app/check_rules.h"
 #include "app/icons.h"
+#include "app/texts.h"
 
 namespace vellumar::app {
 
@@ -191,7 +192,7 @@ Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
 QVariant CFolderTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
   static const char* const kHeadings[] = {"磁盘分区", "File Id", "Create Time"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 3) return {};
-  return QString::fromUtf8(kHeadings[section]);
+  return T(kHeadings[section]);
 }
 
 }  // namespace vellumar::app

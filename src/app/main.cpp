@@ -10,6 +10,7 @@
 #include "app/icons.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
+#include "app/texts.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ class BoxMessages : public vellumar::Messages {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VellumarForXfs"));
+  QTranslator translator;
+  vellumar::app::InstallTranslation(translator, QLocale::system());
   bool devices = true;
   QStringList images;
   for (const QString& arg : QApplication::arguments().mid(1)) {

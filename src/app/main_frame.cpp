@@ -21,6 +21,7 @@
 #include "app/icons.h"
 #include "app/message_box.h"
 #include "app/volume_window.h"
+#include "app/texts.h"
 #include "browse/statistics.h"
 #include "recover/room_test.h"
 
@@ -67,7 +68,7 @@ CMainFrame::CMainFrame(AppContext& context, QWidget* parent) : QMainWindow(paren
   tabs_->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
   tabs_->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
 
-  panes_[0] = new QLabel(QStringLiteral("就绪"), this);
+  panes_[0] = new QLabel(T("就绪"), this);
   panes_[1] = new QLabel(this);
   panes_[2] = new QLabel(this);
   statusBar()->addWidget(panes_[0], 1);
@@ -119,27 +120,27 @@ QAction* CMainFrame::AddCommand(Command id, const QString& text, const QString& 
 
 void CMainFrame::BuildMenus() {
   // Disk tools whose engines are not part of this build are listed, disabled.
-  QAction* open = AddCommand(kOpenImage, QStringLiteral("打开镜像文件     Ctrl+O"), QStringLiteral("Ctrl+O"));
-  QAction* exit = AddCommand(kExit, QStringLiteral("关闭             Ctrl+F4"), QStringLiteral("Ctrl+F4"));
-  QAction* region = AddCommand(kCreateRegion, QStringLiteral("创建区域          Ctrl+Alt+C"), {}, false);
-  QAction* image = AddCommand(kCreateImage, QStringLiteral("创建镜像文件      Ctrl+Alt+J"), {}, false);
-  QAction* search = AddCommand(kSearchPartitions, QStringLiteral("扫描丢失分区      Ctrl+Alt+P"), {}, false);
+  QAction* open = AddCommand(kOpenImage, T("打开镜像文件     Ctrl+O"), QStringLiteral("Ctrl+O"));
+  QAction* exit = AddCommand(kExit, T("关闭             Ctrl+F4"), QStringLiteral("Ctrl+F4"));
+  QAction* region = AddCommand(kCreateRegion, T("创建区域          Ctrl+Alt+C"), {}, false);
+  QAction* image = AddCommand(kCreateImage, T("创建镜像文件      Ctrl+Alt+J"), {}, false);
+  QAction* search = AddCommand(kSearchPartitions, T("扫描丢失分区      Ctrl+Alt+P"), {}, false);
   AddCommand(kScanDisk, QStringLiteral("&Scan Disk(parition)"), {}, false);
   AddCommand(kPartitionTable, QString(), {}, false);
   AddCommand(kFreeSpace, QStringLiteral("&Get Free Room"), {}, false);
-  QAction* reopen = AddCommand(kReopen, QStringLiteral("重新打开磁盘   Ctrl+Alt+D "), QStringLiteral("Ctrl+Alt+D"));
+  QAction* reopen = AddCommand(kReopen, T("重新打开磁盘   Ctrl+Alt+D "), QStringLiteral("Ctrl+Alt+D"));
   QAction* closePart =
-      AddCommand(kClosePartition, QStringLiteral("关闭分区       Ctrl+Shift+C"), QStringLiteral("Ctrl+Shift+C"));
-  QAction* recover = AddCommand(kRecover, QStringLiteral("恢复文件       Ctrl+Alt+R"), QStringLiteral("Ctrl+Alt+R"));
+      AddCommand(kClosePartition, T("关闭分区       Ctrl+Shift+C"), QStringLiteral("Ctrl+Shift+C"));
+  QAction* recover = AddCommand(kRecover, T("恢复文件       Ctrl+Alt+R"), QStringLiteral("Ctrl+Alt+R"));
   QAction* recoverChecked =
-      AddCommand(kRecoverChecked, QStringLiteral("恢复选中文件   Ctrl+S"), QStringLiteral("Ctrl+S"));
+      AddCommand(kRecoverChecked, T("恢复选中文件   Ctrl+S"), QStringLiteral("Ctrl+S"));
   QAction* statistics =
-      AddCommand(kStatistics, QStringLiteral("文件大小统计   Ctrl+Alt+A"), QStringLiteral("Ctrl+Alt+A"));
-  QAction* selectAll = AddCommand(kSelectAll, QStringLiteral("全部选择         F5"), QStringLiteral("F5"));
-  QAction* unselectAll = AddCommand(kUnselectAll, QStringLiteral("取消全部选择     F4"), QStringLiteral("F4"));
-  QAction* scan = AddCommand(kScanFiles, QStringLiteral("扫描丢失文件     CTrl+L"), QStringLiteral("Ctrl+L"));
-  QAction* help = AddCommand(kHelp, QStringLiteral("帮助     F1"), QStringLiteral("F1"));
-  QAction* about = AddCommand(kAbout, QStringLiteral("关于     Ctrl+A"), QStringLiteral("Ctrl+A"));
+      AddCommand(kStatistics, T("文件大小统计   Ctrl+Alt+A"), QStringLiteral("Ctrl+Alt+A"));
+  QAction* selectAll = AddCommand(kSelectAll, T("全部选择         F5"), QStringLiteral("F5"));
+  QAction* unselectAll = AddCommand(kUnselectAll, T("取消全部选择     F4"), QStringLiteral("F4"));
+  QAction* scan = AddCommand(kScanFiles, T("扫描丢失文件     CTrl+L"), QStringLiteral("Ctrl+L"));
+  QAction* help = AddCommand(kHelp, T("帮助     F1"), QStringLiteral("F1"));
+  QAction* about = AddCommand(kAbout, T("关于     Ctrl+A"), QStringLiteral("Ctrl+A"));
   QAction* newDocument = AddCommand(kNewDocument, QString(), QStringLiteral("Ctrl+N"));
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -252,7 +253,7 @@ CVolumeWindow* CMainFrame::OpenVolumeRow(const DiskRow& row, bool doubleClick) {
     for (int i = 1; i < tabs_->count(); ++i) {
       auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
       if (w && w->Key() == key) {
-        ShowMessage(this, MessageKind::kInformation, kAppTitle, QStringLiteral("此分区已打开！"));
+        ShowMessage(this, MessageKind::kInformation, kAppTitle, T("此分区已打开！"));
         return nullptr;
       }
     }
@@ -289,7 +290,7 @@ void CMainFrame::ShowTabMenu(const QPoint& at) {
   tabs_->setCurrentIndex(index);
   auto* window = qobject_cast<CVolumeWindow*>(tabs_->widget(index));
   QMenu menu(this);
-  QAction* close = menu.addAction(QStringLiteral("关闭"));
+  QAction* close = menu.addAction(T("关闭"));
   close->setEnabled(window != nullptr && !window->Working());
   connect(close, &QAction::triggered, this, [this, window] { CloseVolumeWindow(window); });
   menu.exec(tabs_->tabBar()->mapToGlobal(at));
@@ -302,7 +303,7 @@ void CMainFrame::CloseImage(DiskInfo* disk) {
     auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
     if (w && &w->Disk() == disk) {
       if (w->Working()) {
-        ShowMessage(this, MessageKind::kInformation, QStringLiteral("waiting"), QStringLiteral("等待当前操作完成！"));
+        ShowMessage(this, MessageKind::kInformation, QStringLiteral("waiting"), T("等待当前操作完成！"));
         return;
       }
       windows.push_back(w);
@@ -315,7 +316,7 @@ void CMainFrame::CloseImage(DiskInfo* disk) {
 
 void CMainFrame::ShowStatistics(const QString& text) {
   panes_[2]->setText(text);
-  ShowMessage(this, MessageKind::kInformation, QStringLiteral("文件统计"), text);
+  ShowMessage(this, MessageKind::kInformation, T("文件统计"), text);
 }
 
 QString CMainFrame::HelpDocument() {
@@ -334,12 +335,12 @@ void CMainFrame::Help() {
 }
 
 void CMainFrame::About() {
-  QMessageBox::about(this, QStringLiteral("关于 ") + kFrameTitle,
+  QMessageBox::about(this, T("关于 ") + kFrameTitle,
                      kFrameTitle + QStringLiteral("\n") + kAppTitle + QStringLiteral("\nVersion 0.1.0"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-  if (!AskOkCancel(this, kAppTitle, QStringLiteral("您真的要退出程序吗?"))) {
+  if (!AskOkCancel(this, kAppTitle, T("您真的要退出程序吗?"))) {
     event->ignore();
     return;
   }

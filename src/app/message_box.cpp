@@ -1,5 +1,6 @@
 #include "app/message_box.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace vellumar::app {
@@ -14,7 +15,9 @@ MessageBoxHook& Hook() {
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
-void ShowMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& text) {
+void ShowMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& source) {
+  // Engines' fixed texts have translations too.
+  const QString text = QCoreApplication::translate("vellumar", source.toUtf8().constData());
   if (Hook().show) {
     Hook().show(kind, caption, text);
     return;
@@ -26,7 +29,8 @@ void ShowMessage(QWidget* parent, MessageKind kind, const QString& caption, cons
   }
 }
 
-bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text) {
+bool AskOkCancel(QWidget* parent, const QString& caption, const QString& source) {
+  const QString text = QCoreApplication::translate("vellumar", source.toUtf8().constData());
   if (Hook().ask) return Hook().ask(caption, text);
   return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
          QMessageBox::Ok;

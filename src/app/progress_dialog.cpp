@@ -1,4 +1,5 @@
 #include "app/progress_dialog.h"
+#include "app/texts.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -87,17 +88,17 @@ std::string CProgressBlock::StatusText() const {
 }
 
 CProgressDlg::CProgressDlg(QWidget* owner, const QString& caption) : QDialog(owner), block_(*this) {
-  setWindowTitle(caption);
+  setWindowTitle(caption.isEmpty() ? T("进度条") : caption);
   setModal(false);
   bar_ = new QProgressBar(this);
   bar_->setRange(0, kBarScale);
   bar_->setTextVisible(true);
   bar_->setFormat(QStringLiteral("%p%"));
   bar_->setMinimumWidth(320);
-  status_ = new QLabel(QStringLiteral("正在执行操作,请稍后..."), this);
+  status_ = new QLabel(T("正在执行操作,请稍后..."), this);
   activity_ = new QLabel(this);
   activity_->setMinimumWidth(40);
-  stopButton_ = new QPushButton(QStringLiteral("停止"), this);
+  stopButton_ = new QPushButton(T("停止"), this);
   connect(stopButton_, &QPushButton::clicked, this, &CProgressDlg::Stop);
 
   auto* statusRow = new QHBoxLayout;
@@ -118,7 +119,7 @@ void CProgressDlg::Start(const QString& caption) {
   setWindowTitle(caption);
   position_ = 0;
   ShowPosition();
-  status_->setText(QStringLiteral("正在执行操作,请稍后..."));
+  status_->setText(T("正在执行操作,请稍后..."));
   show();
   if (parentWidget() != nullptr) {
     const QRect owner = parentWidget()->window()->geometry();
@@ -127,7 +128,7 @@ void CProgressDlg::Start(const QString& caption) {
 }
 
 void CProgressDlg::Begin(uint64_t upper, uint64_t step) {
-  status_->setText(QStringLiteral("正在") + windowTitle());
+  status_->setText(T("正在") + windowTitle());
   upper_ = upper;
   step_ = step;
   position_ = 0;
@@ -172,7 +173,7 @@ void CProgressDlg::reject() {
 
 void CProgressDlg::Stop() {
   block_.SetStop(true);
-  status_->setText(QStringLiteral("正在分析文件，请稍后!"));
+  status_->setText(T("正在分析文件，请稍后!"));
 }
 
 void CProgressDlg::ShowPosition() {

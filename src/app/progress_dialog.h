@@ -55,7 +55,8 @@ class CProgressDlg : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CProgressDlg(QWidget* owner, const QString& caption = QStringLiteral("进度条"));
+  // An empty caption is "进度条".
+  explicit CProgressDlg(QWidget* owner, const QString& caption = {});
   ~CProgressDlg() override;
 
   CProgressBlock& block() { return block_; }

@@ -1,4 +1,5 @@
 #include "app/save_file_dialog.h"
+#include "app/texts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -16,7 +17,7 @@ CMySaveFileDlg::CMySaveFileDlg(QWidget* parent, bool fatVolume) : QDialog(parent
   field_->setMinimumWidth(320);
   browse_ = new QPushButton(QStringLiteral(">"), this);
   browse_->setFixedWidth(32);
-  fatBox_ = new QCheckBox(QStringLiteral("是否以FAT做参考"), this);
+  fatBox_ = new QCheckBox(T("是否以FAT做参考"), this);
   fatBox_->setChecked(fatVolume);
   fatBox_->setVisible(fatVolume);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -25,7 +26,7 @@ CMySaveFileDlg::CMySaveFileDlg(QWidget* parent, bool fatVolume) : QDialog(parent
   connect(browse_, &QPushButton::clicked, this, &CMySaveFileDlg::Browse);
 
   auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("输出路径:"), this), 0, 0);
+  layout->addWidget(new QLabel(T("输出路径:"), this), 0, 0);
   layout->addWidget(field_, 0, 1);
   layout->addWidget(browse_, 0, 2);
   layout->addWidget(fatBox_, 1, 1);
@@ -42,7 +43,7 @@ void CMySaveFileDlg::TakeBrowsedFolder(const QString& folder) {
 }
 
 void CMySaveFileDlg::Browse() {
-  TakeBrowsedFolder(QFileDialog::getExistingDirectory(this, QStringLiteral("请选择存储路径"), field_->text()));
+  TakeBrowsedFolder(QFileDialog::getExistingDirectory(this, T("请选择存储路径"), field_->text()));
 }
 
 }  // namespace vellumar::app

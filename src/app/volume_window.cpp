@@ -14,6 +14,7 @@
 #include "app/message_box.h"
 #include "app/progress_dialog.h"
 #include "app/save_file_dialog.h"
+#include "app/texts.h"
 #include "browse/statistics.h"
 #include "core/logical_volume_view.h"
 #include "core/text.h"
@@ -27,7 +28,7 @@ namespace {
 
 const QString kError = QStringLiteral("error");
 const QString kWaiting = QStringLiteral("waiting");
-const QString kBusyText = QStringLiteral("等待当前操作完成，请稍后！");
+QString BusyText() { return T("等待当前操作完成，请稍后！"); }
 
 void Error(QWidget* owner, const QString& caption, const QString& text) {
   ShowMessage(owner, MessageKind::kError, caption, text);
@@ -57,9 +58,9 @@ int FsKindOf(uint8_t typeByte) {
 }
 
 QString TotalsText(const SizeTotals& totals) {
-  return QStringLiteral("总大小 ") + QString::fromStdString(StatusBarSizeText(totals.bytes)) + QStringLiteral(" 在 ") +
-         QString::number(totals.folders) + QStringLiteral(" 个文件夹中共有 ") + QString::number(totals.files) +
-         QStringLiteral(" 个文件");
+  return T("总大小 ") + QString::fromStdString(StatusBarSizeText(totals.bytes)) + T(" 在 ") +
+         QString::number(totals.folders) + T(" 个文件夹中共有 ") + QString::number(totals.files) +
+         T(" 个文件");
 }
 
 CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo* partition,
@@ -148,7 +149,7 @@ bool CVolumeWindow::Working() const {
 
 void CVolumeWindow::Reopen() {
   if (Working()) {
-    Error(this, kError, kBusyText);
+    Error(this, kError, BusyText());
     return;
   }
   Open();
@@ -156,11 +157,11 @@ void CVolumeWindow::Reopen() {
 
 void CVolumeWindow::ScanLostFiles() {
   if (Working()) {
-    Error(this, kError, kBusyText);
+    Error(this, kError, BusyText());
     return;
   }
   if (busy_.analysisRunning) {
-    Error(this, kError, QStringLiteral("等待此操作完成！"));
+    Error(this, kError, T("等待此操作完成！"));
     return;
   }
   // Only the XFS scan exists: other kinds have no engine to run.
@@ -174,7 +175,7 @@ void CVolumeWindow::ScanLostFiles() {
 void CVolumeWindow::StartWorker(Work work) {
   if (work == Work::kOpen) volume_ = std::make_unique<CXfsVolume>(messages_);
   openDialog_->block().SetStop(false);
-  openDialog_->Start(work == Work::kOpen ? QStringLiteral("展开分区文件") : QStringLiteral("扫描丢失文件"));
+  openDialog_->Start(work == Work::kOpen ? T("展开分区文件") : T("扫描丢失文件"));
   busy_.analysisRunning = true;
   ++busy_.counter;  // the filler's share, lowered when the tree is filled
   workerRunning_ = true;
@@ -281,11 +282,11 @@ bool CVolumeWindow::AskDestination(QString& destination) {
 
 void CVolumeWindow::SaveSelected(bool fromList) {
   if (scheduler_.SingleRunning()) {
-    Error(this, kError, fromList ? QStringLiteral("等待当前操作完成") : QStringLiteral("等待当前保存操作完成"));
+    Error(this, kError, fromList ? T("等待当前操作完成") : T("等待当前保存操作完成"));
     return;
   }
   if ((fromList ? SelectedRowNode() : SelectedFolderNode()) == nullptr) {
-    Error(this, kError, QStringLiteral("请选择文件"));
+    Error(this, kError, T("请选择文件"));
     return;
   }
   QString destination;
@@ -295,11 +296,11 @@ void CVolumeWindow::SaveSelected(bool fromList) {
 void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination) {
   XfsNode* node = fromList ? SelectedRowNode() : SelectedFolderNode();
   if (node == nullptr) {
-    Error(this, kError, QStringLiteral("请选择文件"));
+    Error(this, kError, T("请选择文件"));
     return;
   }
   if (destination.isEmpty()) {
-    Error(this, kError, QStringLiteral("选择保存路径"));
+    Error(this, kError, T("选择保存路径"));
     return;
   }
   if (!view_ || !volume_) return;
@@ -307,7 +308,7 @@ void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination) {
   SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodeLabel(*node));
   singleDialog_->block().SetStop(false);
   if (vellumar::SaveSelected(scheduler_, std::move(job), singleDialog_->block(), messages_) != SaveStart::kStarted) return;
-  singleDialog_->Start(QStringLiteral("正在保存文件"));
+  singleDialog_->Start(T("正在保存文件"));
   saveWatch_->start();
   emit busyChanged();
   if (fromList) {
@@ -318,11 +319,11 @@ void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination) {
 
 void CVolumeWindow::SaveChecked(bool fromList) {
   if (scheduler_.BatchRunning()) {
-    Error(this, kError, QStringLiteral("等待当前操作完成"));
+    Error(this, kError, T("等待当前操作完成"));
     return;
   }
   if (!fromList && (!volume_ || folderModel_->rowCount(folderModel_->VolumeIndex()) == 0)) {
-    Error(this, kError, QStringLiteral("没有信息"));
+    Error(this, kError, T("没有信息"));
     return;
   }
   QString destination;
@@ -331,7 +332,7 @@ void CVolumeWindow::SaveChecked(bool fromList) {
 
 void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination) {
   if (destination.isEmpty()) {
-    Error(this, kError, QStringLiteral("选择保存路径"));
+    Error(this, kError, T("选择保存路径"));
     return;
   }
   if (!view_ || !volume_) return;
@@ -359,9 +360,9 @@ void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination) {
     total += TotalSubtree(*node).bytes;
     jobs.push_back(std::move(job));
   }
-  emit statusText(2, QStringLiteral("本次保存 %1 Byte").arg(total));
+  emit statusText(2, T("本次保存 %1 Byte").arg(total));
   batchDialog_->block().SetStop(false);
-  batchDialog_->Start(QStringLiteral("正在保存文件"));
+  batchDialog_->Start(T("正在保存文件"));
   const SaveStart started = vellumar::SaveChecked(
       scheduler_, std::move(jobs), SaveScheduler::kMaxBatchThreads, batchDialog_->block(), messages_,
       [this](const JobReport& report) {
@@ -448,18 +449,18 @@ void CVolumeWindow::ShowFolderMenu(const QPoint& at) {
   folderView_->setCurrentIndex(index);
   QMenu menu(this);
   if (folderModel_->IsVolumeItem(index.sibling(index.row(), 0))) {
-    menu.addAction(QStringLiteral("扫描丢失文件     Ctrl+L"), this, [this] {
+    menu.addAction(T("扫描丢失文件     Ctrl+L"), this, [this] {
       totals_ = {};
       if (busy_.analysisRunning) {
-        ShowMessage(this, MessageKind::kInformation, kWaiting, QStringLiteral("等待此操作完成！"));
+        ShowMessage(this, MessageKind::kInformation, kWaiting, T("等待此操作完成！"));
         return;
       }
       ScanLostFiles();
     });
   } else {
-    menu.addAction(QStringLiteral("保存当前选中文件     Ctrl+Alt+R"), this, [this] { SaveSelected(false); });
-    menu.addAction(QStringLiteral("保存打勾文件         Ctrl+S"), this, [this] { SaveChecked(false); });
-    menu.addAction(QStringLiteral("文件大小统计         Ctrl+Alt+A"), this, [this] { Statistics(false); });
+    menu.addAction(T("保存当前选中文件     Ctrl+Alt+R"), this, [this] { SaveSelected(false); });
+    menu.addAction(T("保存打勾文件         Ctrl+S"), this, [this] { SaveChecked(false); });
+    menu.addAction(T("文件大小统计         Ctrl+Alt+A"), this, [this] { Statistics(false); });
   }
   menu.exec(folderView_->viewport()->mapToGlobal(at));
 }
@@ -468,9 +469,9 @@ void CVolumeWindow::ShowFileMenu(const QPoint& at) {
   const QModelIndex index = fileView_->indexAt(at);
   if (!index.isValid()) return;
   QMenu menu(this);
-  menu.addAction(QStringLiteral("保存当前选中文件     Ctrl+Alt+R"), this, [this] { SaveSelected(true); });
-  menu.addAction(QStringLiteral("保存打勾文件         Ctrl+S"), this, [this] { SaveChecked(true); });
-  menu.addAction(QStringLiteral("文件大小统计         Ctrl+Alt+A"), this, [this] { Statistics(true); });
+  menu.addAction(T("保存当前选中文件     Ctrl+Alt+R"), this, [this] { SaveSelected(true); });
+  menu.addAction(T("保存打勾文件         Ctrl+S"), this, [this] { SaveChecked(true); });
+  menu.addAction(T("文件大小统计         Ctrl+Alt+A"), this, [this] { Statistics(true); });
   menu.exec(fileView_->viewport()->mapToGlobal(at));
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/progress_dialog.h"
+#include "app/texts.h"
 #include "app_test_support.h"
 
 namespace vellumar::test::app {
@@ -101,6 +102,28 @@ TEST_F(ProgressDialogTest, WorkerReportsWaitUntilTheDialogShowsThem) {
   EXPECT_FALSE(dialog.block().StopRequested());
   dialog.StopButton()->click();
   EXPECT_TRUE(dialog.block().StopRequested());  // what the worker polls
+}
+
+}  // namespace
+}  // namespace vellumar::test::app
+
+namespace vellumar::test::app {
+namespace {
+
+TEST(TranslationTest, EnglishLocaleLoadsTheBuiltInTranslationChineseKeepsTheSource) {
+  EnsureApplication();
+  QTranslator chinese;
+  EXPECT_FALSE(vellumar::app::InstallTranslation(chinese, QLocale(QLocale::Chinese, QLocale::China)));
+  QTranslator english;
+  ASSERT_TRUE(vellumar::app::InstallTranslation(english, QLocale(QLocale::English, QLocale::UnitedStates)));
+  {
+    CProgressDlg dialog(nullptr);
+    EXPECT_EQ(dialog.StopButton()->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Progress"));
+  }
+  QCoreApplication::removeTranslator(&english);
+  CProgressDlg dialog(nullptr);
+  EXPECT_EQ(dialog.StopButton()->text(), QStringLiteral("停止"));
 }
 
 }  // namespace
