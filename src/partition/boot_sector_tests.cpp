@@ -51,8 +51,12 @@ bool CheckExtSuperblock(ByteView sb) {
   if (blocksPerGroup == 0 || sb.U32Le(40) == 0 || sb.U32Le(48) == 0) return false;
   const uint64_t blocks = ExtBlockCount(sb);
   const uint64_t freeBlocks = (static_cast<uint64_t>(sb.U32Le(344)) << 32) | sb.U32Le(12);
+  // A volume of one group may have fewer blocks than a group holds (mke2fs keeps 8192 per
+  // group on an 8 MiB volume of 1 KiB blocks), so the group size is bounded by what one
+  // bitmap block can map, not by the block count.
+  const uint64_t blockBitmapBits = (uint64_t{1024} << sb.U32Le(24)) * 8;
   return sb.U32Le(16) < sb.U32Le(0) && freeBlocks < blocks && sb.U32Le(20) < blocks &&
-         blocksPerGroup < blocks;
+         blocksPerGroup <= blockBitmapBits;
 }
 
 std::string ExtFamilyName(ByteView sb) {

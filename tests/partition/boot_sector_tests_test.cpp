@@ -47,6 +47,8 @@ TEST(BootSectorTests, EachRealVolumePassesOnlyItsOwnTest) {
       {Fs::kExfat, 8, {false, false, false, true, false, false, 0}},
       {Fs::kExt2, 16, {false, false, false, false, true, false, 0}},
       {Fs::kExt4, 16, {false, false, false, false, true, false, 0}},
+      {Fs::kExt4, 4, {false, false, false, false, true, false, 0}},  // one group, fewer blocks than it holds
+      {Fs::kExt4, 8, {false, false, false, false, true, false, 0}},  // one full group
       {Fs::kXfs5, 16, {false, false, false, false, false, true, 0}},
       {Fs::kXfs4, 16, {false, false, false, false, false, true, 0}},
       {Fs::kHfs, 4, {false, false, false, false, false, false, 1}},
