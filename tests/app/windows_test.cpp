@@ -323,6 +323,28 @@ TEST_F(WindowsTest, CommandsAreRefusedWhileAnOpenRunsAndAStoppedOpenKeepsAPartia
   EXPECT_TRUE(frame_->CloseVolumeWindow(w));
 }
 
+TEST_F(WindowsTest, TheLostFileScanFindsWhatTheTreeMissed) {
+  BoxRecorder boxes;
+  TempDir dir;
+  const std::string orphan = UnpackXfsFixture(dir, "orphan-v5");
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(orphan)));
+  // xfs_db cut /block off the root: only the scan finds what it holds.
+  ASSERT_EQ(Disks().rowCount(Disks().index(0, 0)), 1);
+  CVolumeWindow* w = frame_->OpenVolumeRow(*Disks().RowAt(Disks().index(0, 0, Disks().index(0, 0))), false);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  // The entries of /block are listed nowhere.
+  EXPECT_FALSE(Row(w, "entry-000.dat").isValid());
+  const uint64_t opened = w->Totals().files;
+  w->ScanLostFiles();
+  EXPECT_EQ(w->OpenProgress()->windowTitle(), QStringLiteral("扫描丢失文件"));
+  ASSERT_TRUE(WaitIdle(w));
+  // The scan puts the entries of the nameless folder below the root, listed after the scan.
+  EXPECT_TRUE(Row(w, "entry-000.dat").isValid());
+  EXPECT_GT(w->Totals().files, opened);
+  EXPECT_EQ(frame_->StatusPane(1), TotalsText(w->Totals()));
+}
+
 TEST_F(WindowsTest, ExitAsksAndCancelKeepsTheWindows) {
   BoxRecorder no(false);
   frame_->close();
