@@ -1,14 +1,15 @@
 #include "app/disk_list_window.h"
-#include "app/texts.h"
 
 #include <QHeaderView>
-#include <algorithm>
 #include <QMenu>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/column_shares.h"
+#include "app/texts.h"
 #include "core/text.h"
 
 namespace vellumar::app {
@@ -90,6 +91,9 @@ CDiskListWindow::CDiskListWindow(AppContext& context, QWidget* parent) : QWidget
   propertyView_->setRootIsDecorated(false);
   propertyView_->setColumnWidth(0, 200);
   propertyView_->setColumnWidth(1, 200);
+  // On a resize: 2/5, 1/10, 1/5, 1/5, 1/10 of the tree; half each of the properties.
+  new CColumnShares(tree_, {4, 1, 2, 2, 1}, 10);
+  new CColumnShares(propertyView_, {1, 1}, 2);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(tree_);

@@ -1,5 +1,4 @@
 #include "app/progress_dialog.h"
-#include "app/texts.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -9,6 +8,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "app/texts.h"
 
 namespace vellumar::app {
 namespace {

@@ -1,5 +1,4 @@
 #include "app/save_file_dialog.h"
-#include "app/texts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "app/texts.h"
 
 namespace vellumar::app {
 

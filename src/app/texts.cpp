@@ -1,6 +1,5 @@
 #include "app/texts.h"
 
-
 namespace vellumar::app {
 
 bool InstallTranslation(QTranslator& translator, const QLocale& locale) {

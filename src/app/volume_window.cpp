@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/check_rules.h"
+#include "app/column_shares.h"
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app/message_box.h"
@@ -88,6 +89,10 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
   fileView_->setContextMenuPolicy(Qt::CustomContextMenu);
   const int widths[] = {200, 100, 50, 150, 150, 150, 50, 50};
   for (int c = 0; c < CFileListModel::kColumns; ++c) fileView_->setColumnWidth(c, widths[c]);
+  // On a resize: the tree's one visible column fills it; the list's columns share the width
+  // as 2/9, 1/9, 1/18, 1/6, 1/6, 1/6, 1/18, 1/18.
+  new CColumnShares(folderView_, {1}, 1);
+  new CColumnShares(fileView_, {4, 2, 1, 3, 3, 3, 1, 1}, 18);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(folderView_);
