@@ -10,6 +10,7 @@
 
 #include "app/column_shares.h"
 #include "app/texts.h"
+#include "core/logical_volume_view.h"
 #include "core/text.h"
 
 namespace vellumar::app {
@@ -51,12 +52,17 @@ std::vector<std::pair<QString, QString>> PropertyRows(const DiskList& disks, con
     for (const LvmSegment& segment : lv.segments) {
       std::vector<std::string> ids{segment.pvId};
       for (const auto& stripe : segment.stripes) ids.push_back(stripe.pvId);
-      for (const std::string& id : ids) {
+      for (const std::string& pv : ids) {
+        const std::string id = LvmUuidKey(pv);
         if (id.empty() || std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
         seen.push_back(id);
         for (const DiskInfo& d : disks) {
+          if (d.kind != disk_kind::kDisk) continue;
+          // A physical volume on a whole disk has no partition to name.
+          if (!d.memberId.empty() && LvmUuidKey(d.memberId) == id) objects += Text(d.devicePath) + QStringLiteral(";");
           for (const PartitionInfo& p : d.partitions) {
-            if (p.pvUuid == id) objects += Text(d.devicePath) + QStringLiteral(":") + Text(p.name) + QStringLiteral(";");
+            if (!p.pvUuid.empty() && LvmUuidKey(p.pvUuid) == id)
+              objects += Text(d.devicePath) + QStringLiteral(":") + Text(p.name) + QStringLiteral(";");
           }
         }
       }

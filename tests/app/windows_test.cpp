@@ -345,6 +345,51 @@ TEST_F(WindowsTest, TheLostFileScanFindsWhatTheTreeMissed) {
   EXPECT_EQ(frame_->StatusPane(1), TotalsText(w->Totals()));
 }
 
+TEST_F(WindowsTest, Lvm2GroupIsGreenAndItsXfsLogicalVolumeOpens) {
+  BoxRecorder boxes;
+  TempDir dir;
+  // Three physical volumes written by lvm2; the logical volume xfs spans the first two.
+  for (const char* name : {"lvm-a", "lvm-b", "lvm-c"}) {
+    const fs::path source = fs::path(VELLUMAR_SOURCE_DIR) / "tests/fixtures/lvm" / (std::string(name) + ".img.xz");
+    fs::copy_file(source, dir.path() / source.filename());
+    ASSERT_EQ(RunTool({"xz", "-d", (dir.path() / source.filename()).string()}).status, 0);
+    ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(dir.File(std::string(name) + ".img"))));
+  }
+  QModelIndex group;
+  for (int d = 0; d < Disks().rowCount(); ++d) {
+    if (Disks().RowAt(Disks().index(d, 0))->disk->kind == disk_kind::kLvmGroup) group = Disks().index(d, 0);
+  }
+  ASSERT_TRUE(group.isValid());
+  EXPECT_EQ(Disks().data(group.siblingAtColumn(2)).toString(), QStringLiteral("LVM"));
+  EXPECT_EQ(Disks().data(group, Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
+  const DiskRow* xfs = nullptr;
+  for (int r = 0; r < Disks().rowCount(group); ++r) {
+    const QModelIndex lv = Disks().index(r, 0, group);
+    EXPECT_EQ(Disks().data(lv, Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
+    if (Disks().RowAt(lv)->texts[0] == QStringLiteral("xfs")) xfs = Disks().RowAt(lv);
+  }
+  ASSERT_NE(xfs, nullptr);
+  EXPECT_EQ(xfs->texts[2], QStringLiteral("SGI XFS"));
+  EXPECT_EQ(xfs->texts[4], QStringLiteral("16.0 MB"));
+
+  // Its properties name the physical volumes that hold it.
+  const auto props = PropertyRows(context_.disks, *xfs);
+  ASSERT_GE(props.size(), 4u);
+  EXPECT_EQ(props[0].second, QStringLiteral("分区"));
+  EXPECT_EQ(props[1].second, QStringLiteral("xfs"));
+  EXPECT_TRUE(props[2].second.contains(QStringLiteral("lvm-a.img;"))) << props[2].second.toStdString();
+  EXPECT_TRUE(props[2].second.contains(QStringLiteral("lvm-b.img:"))) << props[2].second.toStdString();
+  EXPECT_FALSE(props[2].second.contains(QStringLiteral("lvm-c.img"))) << props[2].second.toStdString();
+
+  CVolumeWindow* w = OpenByDoubleClick(xfs);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->FsKind(), fs_kind::kXfs);
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_TRUE(FolderItem(w, {}).isValid());  // "." read through the segments on two disks
+  EXPECT_EQ(w->Totals().folders, 1u);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(WindowsTest, ExitAsksAndCancelKeepsTheWindows) {
   BoxRecorder no(false);
   frame_->close();
