@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 #include <map>
 
@@ -191,6 +193,21 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   // Finished items are unchecked.
   EXPECT_EQ(tree->data(FolderItem(w, {}), Qt::CheckStateRole).toInt(), Qt::Unchecked);
   EXPECT_EQ(w->FileModel()->data(Row(w, "hello.txt"), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  // The list variant: the listed folder's checked rows.
+  ASSERT_TRUE(w->FileModel()->setData(Row(w, "big.bin"), Qt::Checked, Qt::CheckStateRole));
+  TempDir listed;
+  w->SaveCheckedTo(true, QString::fromStdString(listed.path().string()));
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_EQ(Sha256((listed.path() / "big.bin").string()), manifest.at("/big.bin").at("sha256").get<std::string>());
+  EXPECT_EQ(std::distance(fs::directory_iterator(listed.path()), fs::directory_iterator()), 1);
+
+  // The volume item lists its top folder as a folder of size 0.
+  w->FolderView()->setCurrentIndex(tree->VolumeIndex());
+  ASSERT_EQ(w->FileModel()->rowCount(), 1);
+  EXPECT_EQ(w->FileModel()->data(w->FileModel()->index(0, 0)).toString(), QStringLiteral("."));
+  EXPECT_EQ(w->FileModel()->data(w->FileModel()->index(0, 2)).toString(), QStringLiteral("0"));
+  w->FolderView()->setCurrentIndex(FolderItem(w, {}));
 
   // Statistics of a row (at once) and of the selected folder (on the worker).
   w->FileView()->setCurrentIndex(Row(w, "hello.txt"));
@@ -388,6 +405,36 @@ TEST_F(WindowsTest, Lvm2GroupIsGreenAndItsXfsLogicalVolumeOpens) {
   EXPECT_TRUE(FolderItem(w, {}).isValid());  // "." read through the segments on two disks
   EXPECT_EQ(w->Totals().folders, 1u);
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(WindowsTest, ToolbarOrderMenuTextsAndKeys) {
+  QToolBar* bar = frame_->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  const Command order[] = {kOpenImage, kCreateImage, kSearchPartitions, kPartitionTable, kFreeSpace, kCreateRegion,
+                           kReopen,    kRecover,     kRecoverChecked,   kSelectAll,      kUnselectAll, kScanFiles};
+  ASSERT_EQ(bar->actions().size(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(bar->actions()[i], frame_->Action(order[i])) << i;
+  EXPECT_EQ(frame_->Action(kRecoverChecked)->text(), QStringLiteral("恢复选中文件   Ctrl+S"));
+  EXPECT_EQ(frame_->Action(kOpenImage)->iconText(), QStringLiteral("打开镜像文件"));
+  // Disk tools without their engines are there, disabled; volume commands wait for a volume.
+  EXPECT_FALSE(frame_->Action(kCreateImage)->isEnabled());
+  EXPECT_FALSE(frame_->Action(kSelectAll)->isEnabled());
+  EXPECT_TRUE(frame_->Action(kOpenImage)->isEnabled());
+
+  // F5 reaches select-all once a volume window is active.
+  BoxRecorder boxes;
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(SampleImage())));
+  CVolumeWindow* w = OpenByDoubleClick(VolumeRow(0, QStringLiteral("Partition2")));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_TRUE(frame_->Action(kSelectAll)->isEnabled());
+  EXPECT_FALSE(frame_->Action(kOpenImage)->isEnabled());
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  QTest::keyClick(frame_.get(), Qt::Key_F5);
+  EXPECT_EQ(w->FolderModel()->data(w->FolderModel()->VolumeIndex(), Qt::CheckStateRole).toInt(), Qt::Checked);
+  QTest::keyClick(frame_.get(), Qt::Key_F4);
+  EXPECT_EQ(w->FolderModel()->data(w->FolderModel()->VolumeIndex(), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
 TEST_F(WindowsTest, ExitAsksAndCancelKeepsTheWindows) {
