@@ -17,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DiskList list;
   DiskInfo group;
   group.kind = disk_kind::kLdmGroup;
-  LdmPrivhead header;
-  header.logicalDiskStart = 63;
-  BuildDynamicVolumes(db, group, header, list);
+  BuildDynamicVolumes(db, group, list);
+  DiskInfo disk;
+  disk.devicePath = "member";
+  disk.ldmDataStart = 63;
+  for (const auto& [number, d] : db.disks) {
+    disk.memberId = GuidKey(d.guid);
+    AttachMemberDisk(group, disk);
+  }
   return 0;
 }

@@ -125,6 +125,7 @@ struct DiskInfo {
   uint64_t pvDeviceSize = 0;
   uint64_t pvStartSector = 0;
   uint64_t lvmSeqno = 0;  // LVM group: seqno of the metadata copy its volumes were read from
+  uint64_t ldmDataStart = 0;  // dynamic disk: first sector of its logical disk (PRIVHEAD)
 };
 
 // The text of a disk's item and the key by which it is found again.

@@ -14,10 +14,14 @@ void AttachMemberDisk(DiskInfo& group, const DiskInfo& disk) {
   if (disk.memberId.empty()) return;
   for (PartitionInfo& volume : group.partitions)
     for (auto& [index, member] : volume.members)
-      if (GuidKey(member.diskGuid) == disk.memberId) member.path = disk.devicePath;
+      if (member.path.empty() && GuidKey(member.diskGuid) == disk.memberId &&
+          member.startSector <= std::numeric_limits<uint64_t>::max() - disk.ldmDataStart) {
+        member.path = disk.devicePath;
+        member.startSector += disk.ldmDataStart;
+      }
 }
 
-void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, const LdmPrivhead& header, DiskList& list) {
+void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, DiskList& list) {
   // Look-ups by object id, the first record of an id winning as in a walk in record order.
   std::map<uint64_t, const LdmVolume*> volumes;
   for (const LdmVolume& v : db.volumes) volumes.emplace(v.id, &v);
@@ -41,7 +45,7 @@ void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, const LdmPrivhe
       for (const LdmPartition* part : parts->second) {
         if (p.members.size() > std::numeric_limits<uint8_t>::max()) break;  // keys are one byte
         StripeMember m;
-        m.startSector = part->start + header.logicalDiskStart;
+        m.startSector = part->start;
         m.sectorCount = part->size;
         if (const auto d = disks.find(part->diskId); d != disks.end()) m.diskGuid = d->second->guid;
         p.members[static_cast<uint8_t>(p.members.size())] = m;
@@ -79,6 +83,7 @@ bool AnalyseDynamicDisk(const BlockDevice& device, DiskInfo& disk, DiskList& lis
   fresh.vendorId = header->groupName;
   disk.groupId = fresh.groupId;
   disk.memberId = GuidKey(header->diskGuid);
+  disk.ldmDataStart = header->logicalDiskStart;
   const auto vmdb = ReadVmdb(device, *header);
   if (!vmdb) return false;
 
@@ -93,7 +98,7 @@ bool AnalyseDynamicDisk(const BlockDevice& device, DiskInfo& disk, DiskList& lis
     list.Remove(&group);
     return false;
   }
-  BuildDynamicVolumes(db, group, *header, list);
+  BuildDynamicVolumes(db, group, list);
   AttachMemberDisk(group, disk);
   return true;
 }

@@ -16,7 +16,7 @@ namespace vellumar::test {
 inline constexpr uint64_t kLdmDiskSectors = 16384;  // 8 MiB per disk unless set otherwise
 inline constexpr uint64_t kLdmConfigSectors = 2048;  // the last MiB of the disk
 inline constexpr uint64_t kLdmConfigStart = kLdmDiskSectors - kLdmConfigSectors;
-inline constexpr uint64_t kLdmDataStart = 63;
+inline constexpr uint64_t kLdmDataStart = 63;  // every disk's logical disk unless set otherwise
 inline constexpr uint32_t kLdmRecord = 128;
 
 struct LdmExtent {
@@ -45,13 +45,17 @@ class LdmImageBuilder {
   std::string groupName = "TestDg0";
   uint16_t privMajor = 2, privMinor = 12;
   std::vector<std::string> diskGuids;  // one per disk
+  std::vector<uint64_t> dataStarts;    // first sector of each disk's logical disk
   std::vector<LdmVolumeDesc> volumes;
   uint64_t diskSectors = kLdmDiskSectors;
 
   uint64_t ConfigStart() const { return diskSectors - kLdmConfigSectors; }
 
   explicit LdmImageBuilder(int diskCount) {
-    for (int i = 0; i < diskCount; ++i) diskGuids.push_back(GuidText(i));
+    for (int i = 0; i < diskCount; ++i) {
+      diskGuids.push_back(GuidText(i));
+      dataStarts.push_back(kLdmDataStart);
+    }
   }
 
   // Sectors of a volume: striped and RAID-5 count data units only.
@@ -74,15 +78,15 @@ class LdmImageBuilder {
     const std::vector<uint8_t> records = Records();
     for (std::size_t d = 0; d < diskGuids.size(); ++d) {
       std::vector<uint8_t> img(diskSectors * 512);
-      // MBR: one entry of type 0x42 over the disk.
+      // MBR: one entry of type 0x42 from the logical disk's start to the end of the disk.
       uint8_t* e = &img[446];
       e[4] = 0x42;
-      Le32(e + 8, 63);
-      Le32(e + 12, static_cast<uint32_t>(diskSectors - 63));
+      Le32(e + 8, static_cast<uint32_t>(dataStarts[d]));
+      Le32(e + 12, static_cast<uint32_t>(diskSectors - dataStarts[d]));
       img[510] = 0x55;
       img[511] = 0xAA;
       for (uint64_t s : {uint64_t{6}, diskSectors - 1, diskSectors - 192})
-        Privhead(&img[s * 512], diskGuids[d]);
+        Privhead(&img[s * 512], diskGuids[d], dataStarts[d]);
       for (uint64_t s : {uint64_t{1}, uint64_t{2}}) Tocblock(&img[(ConfigStart() + s) * 512]);
       uint8_t* vmdb = &img[(ConfigStart() + 17) * 512];
       std::memcpy(vmdb, records.data(), records.size());
@@ -96,7 +100,7 @@ class LdmImageBuilder {
            uint64_t unitSectors) const {
     auto at = [&](std::size_t member, uint64_t sector) {
       const LdmExtent& p = v.parts[member];
-      return &disks[p.disk][(kLdmDataStart + p.start + sector) * 512];
+      return &disks[p.disk][(dataStarts[p.disk] + p.start + sector) * 512];
     };
     const uint64_t n = v.parts.size(), unit = unitSectors * 512;
     if (v.layout == 2) {
@@ -129,7 +133,7 @@ class LdmImageBuilder {
     for (int i = 0; i < 4; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
   }
 
-  void Privhead(uint8_t* s, const std::string& diskGuid) const {
+  void Privhead(uint8_t* s, const std::string& diskGuid, uint64_t dataStart) const {
     std::memcpy(s, "PRIVHEAD", 8);
     Be(s + 8, 0x2C1, 4);  // checksum field, not examined
     Be(s + 12, privMajor, 2);
@@ -138,8 +142,8 @@ class LdmImageBuilder {
     std::memcpy(s + 112, GuidText(77).data(), 36);  // host GUID
     std::memcpy(s + 176, groupGuid.data(), groupGuid.size());
     std::memcpy(s + 240, groupName.data(), groupName.size());
-    Be(s + 283, kLdmDataStart, 8);
-    Be(s + 291, ConfigStart() - kLdmDataStart, 8);
+    Be(s + 283, dataStart, 8);
+    Be(s + 291, ConfigStart() - dataStart, 8);
     Be(s + 299, ConfigStart(), 8);
     Be(s + 307, kLdmConfigSectors, 8);
     Be(s + 315, 2, 8);       // TOC size

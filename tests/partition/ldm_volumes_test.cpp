@@ -1,6 +1,7 @@
-// Dynamic disks built by the LDM image helper: one disk group over three disks with a
-// simple, a spanned, a striped and a RAID-5 volume, cross-checked by ldmtool, read back
-// through the volume view, and damaged one header field at a time.
+// Dynamic disks built by the LDM image helper: one disk group over three disks whose logical
+// disks start at different sectors, with a simple, a spanned, a striped and a RAID-5 volume,
+// cross-checked by ldmtool, read back through the volume view, and damaged one header field
+// at a time.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +40,9 @@ std::string VolumeBytes(const std::string& name, uint64_t sectors) {
 class LdmVolumes : public ::testing::Test {
  protected:
   LdmVolumes() : builder(3) {
+    // A member lies at its partition's start plus the logical-disk start of its own disk,
+    // whichever disk's database built the group.
+    builder.dataStarts = {63, 2048, 1000};
     builder.volumes = {
         {"Volume1", 2, 0, {{0, 0, 1024}}, "E:"},
         {"Volume2", 2, 0, {{0, 1024, 512}, {1, 0, 1536}}, ""},
@@ -128,7 +132,7 @@ TEST_F(LdmVolumes, OneGroupInAnyOrderWithEveryMemberOnItsDisk) {
       ASSERT_EQ(p.members.size(), want.parts.size());
       for (std::size_t k = 0; k < want.parts.size(); ++k) {
         const StripeMember& m = p.members.at(static_cast<uint8_t>(k));
-        EXPECT_EQ(m.startSector, test::kLdmDataStart + want.parts[k].start);
+        EXPECT_EQ(m.startSector, builder.dataStarts[want.parts[k].disk] + want.parts[k].start);
         EXPECT_EQ(m.sectorCount, want.parts[k].size);
         EXPECT_EQ(m.path, Image(want.parts[k].disk));
         EXPECT_EQ(m.diskGuid, *ParseGuidText(builder.diskGuids[want.parts[k].disk]));
