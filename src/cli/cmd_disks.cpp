@@ -24,13 +24,17 @@ std::string KindText(const DiskInfo& disk) {
   }
 }
 
+// A partition that is an LVM2 physical volume holds no file system of its own: "LVM", the
+// text of its group.
+std::string PartitionFsText(const PartitionInfo& p) { return p.pvUuid.empty() ? FileSystemText(p) : "LVM"; }
+
 Json DiskJson(std::size_t index, const DiskInfo& disk) {
   Json partitions = Json::array();
   std::size_t entry = 0;
   for (const PartitionInfo& p : disk.partitions) {
     partitions.push_back({{"index", entry++},
                           {"name", p.name},
-                          {"fs", FileSystemText(p)},
+                          {"fs", PartitionFsText(p)},
                           {"label", p.label},
                           {"startSector", p.startSector},
                           {"sectorCount", p.sectorCount},
@@ -98,7 +102,7 @@ void PrintDisk(std::size_t index, const DiskInfo& disk) {
   Table table({"#", "Name", "FS", "Label", "Start", "Sectors", "Size", "Mount"});
   std::size_t entry = 0;
   for (const PartitionInfo& p : disk.partitions) {
-    table.Add({std::to_string(entry++), p.name, FileSystemText(p), p.label, std::to_string(p.startSector),
+    table.Add({std::to_string(entry++), p.name, PartitionFsText(p), p.label, std::to_string(p.startSector),
                std::to_string(p.sectorCount), SizeText(p.sectorCount * SECTOR_SIZE), p.driveLetter});
   }
   for (const LvmLogicalVolume& lv : disk.logicalVolumes) {

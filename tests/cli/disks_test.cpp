@@ -32,6 +32,7 @@ std::string FsTextOf(const std::map<std::string, std::string>& blkid) {
   if (type == "vfat") return blkid.at("VERSION");  // FAT16, FAT32
   if (type == "xfs") return "SGI XFS";
   if (type == "ntfs") return "NTFS";
+  if (type == "LVM2_member") return "LVM";
   return type;
 }
 
@@ -185,6 +186,16 @@ TEST(Disks, ListsLvmGroupsWithTheirLogicalVolumes) {
   for (const auto& lv : (*group)["logicalVolumes"]) got[lv["name"]] = lv["sizeSectors"];
   EXPECT_EQ(got, want);
   for (const auto& lv : (*group)["logicalVolumes"]) EXPECT_EQ(lv["fs"], lv["name"] == "xfs" ? "SGI XFS" : "");
+  // A partition that is a physical volume shows "LVM" where blkid sees an LVM2 member.
+  int physicalVolumePartitions = 0;
+  for (const auto& d : doc["disks"]) {
+    if (d["kind"] != "image") continue;
+    for (const auto& p : d["partitions"]) {
+      EXPECT_EQ(p["fs"], FsTextOf(Blkid(d["path"], p["startSector"].get<uint64_t>() * 512))) << p.dump();
+      physicalVolumePartitions += p["fs"] == "LVM";
+    }
+  }
+  EXPECT_EQ(physicalVolumePartitions, 1);
 
   std::vector<std::string> args;
   for (const auto& image : images) args.insert(args.end(), {"-i", image});
