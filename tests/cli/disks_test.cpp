@@ -1,5 +1,5 @@
-// `vellumar disks` on the sample images, checked against sfdisk and blkid; broken inputs;
-// exit codes of the command line.
+// `vellumar disks` on the sample images, checked against sfdisk and blkid; LVM2 and
+// dynamic-disk groups; broken inputs; exit codes of the command line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "cli/cli_run.h"
+#include "partition/ldm_image.h"
 #include "support/temp_dir.h"
+#include "xfs/xfs_test_image.h"
 
 namespace vellumar::test {
 namespace {
@@ -207,6 +209,76 @@ TEST(Disks, ListsLvmGroupsWithTheirLogicalVolumes) {
     for (const auto& row : TableRows(plain.out)) listed |= row.at("Name") == name && row.at("Sectors") == std::to_string(sectors);
     EXPECT_TRUE(listed) << name << "\n" << plain.out;
   }
+}
+
+// A dynamic-disk group over three hand-built images with an XFS volume (mkfs.xfs with a
+// protofile) in a spanned and in a RAID-5 volume: listed once whatever the order of -i, each
+// volume chosen by name, and the RAID-5 one recovered byte-exact with a disk left out.
+TEST(Disks, ListsDynamicDiskGroupsAndOpensTheirVolumesByName) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  std::string data(300000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 5);
+  const std::vector<TreeItem> items = {{"docs", 'd', ""}, {"docs/data.bin", 'f', data}, {"hello.txt", 'f', "hello\n"}};
+  const std::string fs = MakeXfsImage(dir, "dyn", items, {}, 16ull << 20);
+
+  LdmImageBuilder builder(3);
+  builder.diskSectors = 40960;
+  builder.dataStarts = {63, 2048, 1000};
+  builder.volumes = {
+      {"Span", 2, 0, {{0, 0, 20480}, {1, 0, 12288}}, ""},
+      {"Raid", 3, 128, {{0, 20480, 16384}, {1, 12288, 16384}, {2, 0, 16384}}, ""},
+  };
+  auto images = builder.Build();
+  for (const LdmVolumeDesc& v : builder.volumes) builder.Lay(images, v, ReadFile(fs), 128);
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    paths.push_back(dir.File("dyn" + std::to_string(i) + ".img"));
+    std::ofstream(paths.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(images[i].data()), static_cast<std::streamsize>(images[i].size()));
+  }
+
+  const nlohmann::json doc = DisksJson({paths[2], paths[0], paths[1]});
+  ASSERT_FALSE(doc.is_discarded());
+  std::vector<const nlohmann::json*> groups;
+  for (const auto& d : doc["disks"]) {
+    if (d["kind"] == "ldm-group") groups.push_back(&d);
+    else EXPECT_TRUE(d["partitions"].empty()) << d.dump();  // the 0x42 entry is no volume itself
+  }
+  ASSERT_EQ(groups.size(), 1u) << doc.dump();
+  const nlohmann::json& group = *groups[0];
+  EXPECT_EQ(group["name"], builder.groupName);
+  EXPECT_EQ(group["path"], "");
+  ASSERT_EQ(group["partitions"].size(), 2u);
+  for (std::size_t v = 0; v < 2; ++v) {
+    const auto& p = group["partitions"][v];
+    EXPECT_EQ(p["name"], builder.volumes[v].name + "-01");
+    EXPECT_EQ(p["fs"], "SGI XFS");
+    EXPECT_EQ(p["sectorCount"], LdmImageBuilder::VolumeSectors(builder.volumes[v]));
+  }
+
+  const ToolResult plain = RunVellumar({"-i", paths[1], "-i", paths[2], "-i", paths[0], "disks"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find(builder.groupName + " (ldm-group)"), std::string::npos) << plain.out;
+  int xfsRows = 0;
+  for (const auto& row : TableRows(plain.out)) xfsRows += row.at("FS") == "SGI XFS";
+  EXPECT_EQ(xfsRows, 2) << plain.out;
+
+  const ToolResult listed = RunVellumar({"-i", paths[0], "-i", paths[1], "-i", paths[2], "--vol", "Span-01", "ls", "/", "-r"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  for (const char* name : {"docs", "data.bin", "hello.txt"}) EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
+
+  const std::string out = dir.File("out");
+  const ToolResult saved =
+      RunVellumar({"-i", paths[2], "-i", paths[1], "--vol", "Raid-01", "recover", "/docs", "/hello.txt", "-o", out});
+  EXPECT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(ReadFile(out + "/docs/data.bin"), data);
+  EXPECT_EQ(ReadFile(out + "/hello.txt"), "hello\n");
+
+  // Without the disk that holds the spanned volume's start there is no volume to open.
+  const ToolResult broken = RunVellumar({"-i", paths[2], "-i", paths[1], "--vol", "Span-01", "ls", "/"});
+  EXPECT_EQ(broken.status, 1) << broken.out;
+  EXPECT_FALSE(broken.err.empty());
 }
 
 // The machine's disks: whatever this process may open, listed as disks; never a failure.
