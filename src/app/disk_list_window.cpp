@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/column_shares.h"
 #include "app/texts.h"
+#include "app/tree_list_view.h"
 #include "core/logical_volume_view.h"
 #include "core/text.h"
 
@@ -85,21 +85,21 @@ std::vector<std::pair<QString, QString>> PropertyRows(const DiskList& disks, con
 
 CDiskListWindow::CDiskListWindow(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   model_ = new CDiskListModel(context_.disks, this);
-  tree_ = new QTreeView(this);
+  tree_ = new CTreeListView(this);
   tree_->setModel(model_);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   const int widths[] = {200, 50, 100, 100, 50};
   for (int c = 0; c < 5; ++c) tree_->setColumnWidth(c, widths[c]);
   properties_ = new QStandardItemModel(0, 2, this);
   properties_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
-  propertyView_ = new QTreeView(this);
+  propertyView_ = new CTreeListView(this);
   propertyView_->setModel(properties_);
   propertyView_->setRootIsDecorated(false);
   propertyView_->setColumnWidth(0, 200);
   propertyView_->setColumnWidth(1, 200);
   // On a resize: 2/5, 1/10, 1/5, 1/5, 1/10 of the tree; half each of the properties.
-  new CColumnShares(tree_, {4, 1, 2, 2, 1}, 10);
-  new CColumnShares(propertyView_, {1, 1}, 2);
+  tree_->SetColumnShares({4, 1, 2, 2, 1}, 10);
+  propertyView_->SetColumnShares({1, 1}, 2);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(tree_);

@@ -6,9 +6,9 @@
 
 #include "app/app_context.h"
 #include "app/disk_list_model.h"
+#include "app/tree_list_view.h"
 
 class QStandardItemModel;
-class QTreeView;
 
 namespace vellumar::app {
 
@@ -41,9 +41,9 @@ class CDiskListWindow : public QWidget {
 
   AppContext& context_;
   CDiskListModel* model_;
-  QTreeView* tree_;
+  CTreeListView* tree_;
   QStandardItemModel* properties_;
-  QTreeView* propertyView_;
+  CTreeListView* propertyView_;
 };
 
 }  // namespace vellumar::app

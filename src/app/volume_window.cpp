@@ -9,13 +9,13 @@
 #include <QVBoxLayout>
 
 #include "app/check_rules.h"
-#include "app/column_shares.h"
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app/message_box.h"
 #include "app/progress_dialog.h"
 #include "app/save_file_dialog.h"
 #include "app/texts.h"
+#include "app/tree_list_view.h"
 #include "browse/statistics.h"
 #include "core/logical_volume_view.h"
 #include "core/text.h"
@@ -77,12 +77,12 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
       messages_(this) {
   folderModel_ = new CFolderTreeModel(this);
   fileModel_ = new CFileListModel(this);
-  folderView_ = new QTreeView(this);
+  folderView_ = new CTreeListView(this);
   folderView_->setModel(folderModel_);
   folderView_->setColumnHidden(1, true);  // the identifying texts stay readable in the model
   folderView_->setColumnHidden(2, true);
   folderView_->setContextMenuPolicy(Qt::CustomContextMenu);
-  fileView_ = new QTreeView(this);
+  fileView_ = new CTreeListView(this);
   fileView_->setModel(fileModel_);
   fileView_->setRootIsDecorated(false);
   fileView_->setUniformRowHeights(true);
@@ -91,8 +91,8 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
   for (int c = 0; c < CFileListModel::kColumns; ++c) fileView_->setColumnWidth(c, widths[c]);
   // On a resize: the tree's one visible column fills it; the list's columns share the width
   // as 2/9, 1/9, 1/18, 1/6, 1/6, 1/6, 1/18, 1/18.
-  new CColumnShares(folderView_, {1}, 1);
-  new CColumnShares(fileView_, {4, 2, 1, 3, 3, 3, 1, 1}, 18);
+  folderView_->SetColumnShares({1}, 1);
+  fileView_->SetColumnShares({4, 2, 1, 3, 3, 3, 1, 1}, 18);
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(folderView_);

@@ -12,12 +12,12 @@
 #include "app/app_context.h"
 #include "app/busy_state.h"
 #include "app/operation_messages.h"
+#include "app/tree_list_view.h"
 #include "browse/subtree_totals.h"
 #include "core/volume_view.h"
 #include "recover/save_scheduler.h"
 #include "xfs/xfs_volume.h"
 
-class QTreeView;
 class QTimer;
 
 namespace vellumar::app {
@@ -135,8 +135,8 @@ class CVolumeWindow : public QWidget {
 
   CFolderTreeModel* folderModel_;
   CFileListModel* fileModel_;
-  QTreeView* folderView_;
-  QTreeView* fileView_;
+  CTreeListView* folderView_;
+  CTreeListView* fileView_;
   CProgressDlg* openDialog_;
   CProgressDlg* singleDialog_;
   CProgressDlg* batchDialog_;
