@@ -437,6 +437,21 @@ TEST_F(WindowsTest, ToolbarOrderMenuTextsAndKeys) {
   EXPECT_EQ(w->FolderModel()->data(w->FolderModel()->VolumeIndex(), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
 
+TEST_F(WindowsTest, ExitDuringAnOpenStopsItAndWaits) {
+  BoxRecorder yes(true);
+  TempDir dir;
+  const std::string image = UnpackXfsFixture(dir, "live-v5");
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  CVolumeWindow* w = OpenByDoubleClick(Disks().RowAt(Disks().index(0, 0, Disks().index(0, 0))));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->Working());  // the worker waits at its first report
+  frame_->close();
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_FALSE(w->Working());
+  EXPECT_TRUE(w->OpenProgress()->block().StopRequested());
+  EXPECT_LT(w->Totals().files, 764u);
+}
+
 TEST_F(WindowsTest, ExitAsksAndCancelKeepsTheWindows) {
   BoxRecorder no(false);
   frame_->close();
