@@ -7,8 +7,8 @@ namespace {
 NullMessages gNoMessages;
 }  // namespace
 
-CXfsVolume::CXfsVolume() : messages_(&gNoMessages) {}
-CXfsVolume::CXfsVolume(Messages& messages) : messages_(&messages) {}
+CXfsVolume::CXfsVolume() : messages_(gNoMessages) {}
+CXfsVolume::CXfsVolume(Messages& messages) : messages_(messages) {}
 
 // fsblock = agno << agblklog | agbno; the group number keeps all its bits.
 bool CXfsVolume::BlockToOffset(uint64_t block, uint64_t& offset) const {

@@ -56,6 +56,13 @@ std::string XfsNode::DisplayName() const {
   return out;
 }
 
+bool IsAncestorOrSelf(const XfsNode* candidate, const XfsNode* node) {
+  for (; node != nullptr; node = node->parent) {
+    if (node == candidate) return true;
+  }
+  return false;
+}
+
 int64_t XfsTimeSeconds(uint64_t raw, bool bigTime) {
   if (bigTime) return static_cast<int64_t>(raw / 1000000000ULL) - (int64_t{1} << 31);
   return static_cast<int32_t>(static_cast<uint32_t>(raw >> 32));

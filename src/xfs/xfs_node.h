@@ -61,6 +61,9 @@ struct XfsNode {
   std::string DisplayName() const;
 };
 
+// True when candidate is node or one of its ancestors.
+bool IsAncestorOrSelf(const XfsNode* candidate, const XfsNode* node);
+
 // Seconds since 1970-01-01 UTC of a raw inode time (legacy: s32 seconds in the high half;
 // bigtime: nanoseconds since 1901-12-13 20:45:52 UTC).
 int64_t XfsTimeSeconds(uint64_t raw, bool bigTime);

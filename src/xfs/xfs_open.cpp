@@ -4,6 +4,7 @@
 namespace vellumar {
 
 bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
+  const MessageScope scope(*this);
   rootNode = XfsNode{};
   inodeMap.clear();
   std::vector<std::byte> sector(512);

@@ -31,6 +31,7 @@ class StopOnly : public Progress {
 
 bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
   if (!superblockUsable || !GeometryUsable(superblock)) return false;
+  const MessageScope scope(*this);
   for (auto it = rootNode.children.begin(); it != rootNode.children.end();) it = rootNode.children.erase(it);
   inodeMap.clear();
   rootNode.name = ".";
@@ -100,6 +101,9 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, XfsNode& d
   for (const XfsDirEntry& entry : parsed.entries) {
     if (progress.StopRequested()) break;
     if (!ReadInodeBytes(view, entry.inode, inode)) continue;
+    // An entry naming the folder it is attached to, or one of that folder's ancestors, would
+    // close a cycle: it is skipped.
+    if (IsAncestorOrSelf(FindNode(entry.inode), parent)) continue;
     XfsNode& child = parent->children.emplace_back();
     child.name = entry.name;
     child.inodeNumber = entry.inode;

@@ -63,13 +63,6 @@ class XfsTreeBuilder {
     }
   }
 
-  static bool IsAncestorOrSelf(const XfsNode* candidate, const XfsNode* node) {
-    for (; node != nullptr; node = node->parent) {
-      if (node == candidate) return true;
-    }
-    return false;
-  }
-
   bool FillNode(ByteView bytes, uint64_t inodeNumber, XfsNode& node, std::optional<Frame>& frame) {
     progress_.Step();
     const auto inode = DecodeInode(bytes, volume_.superblock);

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/volume_view.h"
+#include "xfs/repeat_limit.h"
 #include "xfs/superblock.h"
 #include "xfs/xfs_node.h"
 
@@ -61,10 +62,25 @@ class CXfsVolume {
   // The node of an inode in the tree, or nullptr.
   XfsNode* FindNode(uint64_t inode) const;
 
-  Messages& messages() const { return *messages_; }
+  // Repeats of one text within an operation are counted and reported once, when the open,
+  // the scan or the save ends (FlushMessages).
+  Messages& messages() const { return messages_; }
+  void FlushMessages() const { messages_.Flush(); }
+
+  // Flushes the counted repeats when the operation it lives in ends, however it ends.
+  class MessageScope {
+   public:
+    explicit MessageScope(const CXfsVolume& volume) : volume_(volume) {}
+    ~MessageScope() { volume_.FlushMessages(); }
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+
+   private:
+    const CXfsVolume& volume_;
+  };
 
  private:
-  Messages* messages_;
+  mutable RepeatLimitedMessages messages_;
 };
 
 }  // namespace vellumar

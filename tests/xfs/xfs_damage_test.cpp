@@ -159,7 +159,9 @@ TEST_P(XfsLostFolder, ScanFindsTheFolderCutOffFromItsParent) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, XfsLostFolder,
                          ::testing::Values(std::vector<std::string>{"-m", "crc=0", "-n", "ftype=0"},
-                                           std::vector<std::string>{"-b", "size=1024"}));
+                                           std::vector<std::string>{"-b", "size=1024"},
+                                           // Directory blocks of eight file-system blocks.
+                                           std::vector<std::string>{"-b", "size=1024", "-n", "size=8192"}));
 
 // The byte offset of a directory's data block in the volume, by xfs_db.
 uint64_t DataBlockOffset(const std::string& image, uint64_t inode, int extent) {
@@ -232,6 +234,69 @@ TEST(XfsLostScanOwner, BlocksOfAnEarlierFileSystemAreSkipped) {
   EXPECT_EQ(names(image), 0u);
   WriteAt(image, freeSpace + 24, ReadFile(image).substr(32, 16));  // this volume's uuid
   EXPECT_GT(names(image), 0u);
+}
+
+// Stale copies of a directory block whose first entry names an impossible inode: the scan
+// reports the damage, but once with a count, not once per block.
+TEST(XfsLostScanMessages, RepeatedDamageIsReportedOnceWithACount) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  auto items = BigFolder("stale-");
+  items.push_back({"keep.txt", 'f', "kept"});
+  const std::string image = MakeXfsImage(dir, "m", items, {});
+  const uint64_t big = TreePaths(Open(image)->volume->rootNode).at("big")->inodeNumber;
+  std::string block = ReadFile(image).substr(DataBlockOffset(image, big, 1), 4096);
+  ASSERT_EQ(block.substr(0, 4), "XDD3");
+  block.replace(64, 8, std::string(8, '\0'));  // first entry: inode 0, in a group's header block
+  constexpr int kCopies = 1000;
+  std::string copies;
+  for (int i = 0; i < kCopies; ++i) copies += block;
+  WriteAt(image, 52ull << 20, copies);  // free space of the last group
+
+  auto o = Open(image);
+  NullProgress progress;
+  ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
+  EXPECT_EQ(o->messages.texts, (std::vector<std::string>{"XD2B中，inode id 错误！",
+                                                         "XD2B中，inode id 错误！ (共 1000 次)"}));
+  EXPECT_TRUE(TreePaths(o->volume->rootNode).count("keep.txt"));
+  // The counts start again with the next operation.
+  o->messages.texts.clear();
+  ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
+  EXPECT_EQ(o->messages.texts.size(), 2u);
+}
+
+// A lost data block whose entries name the folder that owns it and the root: attached under
+// that folder they would close cycles, so they are skipped; the sound entries return.
+TEST(XfsHostileEntries, ScannedEntriesNamingTheirFolderOrItsAncestorsAreSkipped) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "h", BigFolder("entry-with-a-long-name-"), {});
+  auto before = Open(image);
+  const uint64_t root = before->volume->superblock.rootInode;
+  const uint64_t big = TreePaths(before->volume->rootNode).at("big")->inodeNumber;
+  const uint64_t hidden = DataBlockOffset(image, big, 2);
+  std::string block = ReadFile(image).substr(hidden, 4096);
+  ASSERT_EQ(block.substr(0, 4), "XDD3");
+  // Entries 2 and 3 of the block (the names are of one length, so every entry is as long).
+  const std::size_t entry = 64, size = (11 + std::string("entry-with-a-long-name-000").size() + 1 + 7) / 8 * 8;
+  auto be64 = [](uint64_t v) {
+    std::string out(8, '\0');
+    for (int i = 7; i >= 0; --i, v >>= 8) out[i] = static_cast<char>(v & 0xFF);
+    return out;
+  };
+  WriteAt(image, hidden + entry + size, be64(big));
+  WriteAt(image, hidden + entry + 2 * size, be64(root));
+  XfsDb(image, {"inode " + std::to_string(big), "write u3.bmx[2].startoff 9000000"});
+
+  auto o = Open(image);
+  NullProgress progress;
+  ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
+  std::size_t underBig = 0;
+  for (const auto& [path, node] : TreePaths(o->volume->rootNode)) {
+    EXPECT_TRUE(node->inodeNumber != root && (node->inodeNumber != big || path == "big")) << path;
+    underBig += path.rfind("big/", 0) == 0;
+  }
+  EXPECT_EQ(underBig, 298u);
 }
 
 TEST(XfsHostileEntries, EntriesNamingTheirAncestorsAreIgnored) {
