@@ -49,7 +49,7 @@ struct FileCopy {
 
   // A single save stops inside the file; a batch lets the running file finish and stops
   // before the next one.
-  bool StopNow() const { return progress.StopRequested(); }
+  bool StopNow() const { return singleFile && progress.StopRequested(); }
 
   // Writes the part of an extent below di_size at its logical offset. False stops the copy.
   bool CopyExtent(const XfsExtent& e) {
