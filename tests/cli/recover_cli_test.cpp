@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -63,13 +64,28 @@ TEST(RecoverCommand, BatchWritesEveryNamedItemAndListsWhatItCouldNot) {
   EXPECT_EQ(doc["failed"][0]["path"], "/missing");
   EXPECT_EQ(doc["failed"][0]["reason"], "no such path on the volume");
   for (const TreeItem& item : items) {
-    if (item.kind == 'f') EXPECT_EQ(ReadFile((out / item.path).string()), item.bytes) << item.path;
+    if (item.kind == 'f') {
+      EXPECT_EQ(ReadFile((out / item.path).string()), item.bytes) << item.path;
+    }
   }
 
   // Plain output: the closing line; everything written, exit 0.
   const ToolResult again = Recover(image, {"/f0", "/loose.txt", "-o", (dir.path() / "again").string()});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "recovered 2 files, 2 folders, 30011 bytes into " + (dir.path() / "again").string() + "\n");
+
+  // A single save of a path the volume lacks is listed too, and nothing is counted or made.
+  const fs::path lone = dir.path() / "lone";
+  const ToolResult missing = Recover(image, {"/f9", "-o", lone.string(), "--json"});
+  EXPECT_EQ(missing.status, 1);
+  const nlohmann::json single = nlohmann::json::parse(missing.out, nullptr, false);
+  ASSERT_FALSE(single.is_discarded()) << missing.out;
+  EXPECT_EQ(single["files"], 0);
+  EXPECT_EQ(single["bytes"], 0);
+  ASSERT_EQ(single["failed"].size(), 1u);
+  EXPECT_EQ(single["failed"][0]["path"], "/f9");
+  EXPECT_EQ(single["failed"][0]["reason"], "no such path on the volume");
+  EXPECT_FALSE(fs::exists(lone));
 }
 
 TEST(RecoverCommand, JobsAboveTenIsAUsageError) {
@@ -95,22 +111,27 @@ TEST(RecoverCommand, RoomTestRefusesBeforeAnythingIsWritten) {
   EXPECT_TRUE(empty) << "the refused save wrote something";
 }
 
-TEST(RecoverCommand, CtrlCStartsNoFurtherJobKeepsWhatWasWrittenAndExits130) {
+// The process is frozen (SIGSTOP) until a file is caught half written; that moment is noted,
+// Ctrl+C is sent and the process thawed. Every file that was being written must be finished
+// byte-exact, no job may start beyond those that held a slot, and the totals count exactly
+// the files that are there whole.
+TEST(RecoverCommand, CtrlCLetsRunningFilesFinishStartsNoFurtherJobAndExits130) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
   TempDir dir;
   std::vector<TreeItem> items;
-  std::vector<std::string> args{VELLUMAR_CLI};
   const int folders = 24;
+  const int workers = 4;
+  const std::size_t fileBytes = 8u << 20;
   for (int f = 0; f < folders; ++f) {
     items.push_back({"f" + std::to_string(f), 'd', ""});
-    items.push_back({"f" + std::to_string(f) + "/data.bin", 'f', Random(8u << 20, 100 + f)});
+    items.push_back({"f" + std::to_string(f) + "/data.bin", 'f', Random(fileBytes, 100 + f)});
   }
   const std::string image = MakeXfsImage(dir, "stop", items, {}, 300ull << 20);
   const fs::path out = dir.path() / "out";
   const std::string stdoutPath = dir.File("stdout.json");
-  args.insert(args.end(), {"-i", image, "--quiet", "--json", "recover"});
+  std::vector<std::string> args{VELLUMAR_CLI, "-i", image, "--quiet", "--json", "recover"};
   for (int f = 0; f < folders; ++f) args.push_back("/f" + std::to_string(f));
-  args.insert(args.end(), {"-o", out.string(), "--jobs", "1"});
+  args.insert(args.end(), {"-o", out.string(), "--jobs", std::to_string(workers)});
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -122,33 +143,77 @@ TEST(RecoverCommand, CtrlCStartsNoFurtherJobKeepsWhatWasWrittenAndExits130) {
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
-  // The signal comes once the first job has begun writing.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(out / "f0") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  kill(pid, SIGINT);
+
+  const auto dataOf = [&](int f) { return out / ("f" + std::to_string(f)) / "data.bin"; };
+  std::set<int> startedAtStop;  // folders made when the signal came
+  std::set<int> runningAtStop;  // their files half written
+  std::set<int> openingAtStop;  // their files not yet begun
   int wstatus = 0;
-  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  bool exited = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (runningAtStop.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGSTOP);
+    ASSERT_EQ(waitpid(pid, &wstatus, WUNTRACED), pid);
+    if (!WIFSTOPPED(wstatus)) {
+      exited = true;
+      break;
+    }
+    startedAtStop.clear();
+    openingAtStop.clear();
+    for (int f = 0; f < folders; ++f) {
+      if (!fs::exists(out / ("f" + std::to_string(f)))) continue;
+      startedAtStop.insert(f);
+      std::error_code ec;
+      const auto size = fs::file_size(dataOf(f), ec);
+      if (ec) {
+        openingAtStop.insert(f);
+      } else if (size < fileBytes) {
+        runningAtStop.insert(f);
+      }
+    }
+    if (runningAtStop.empty()) kill(pid, SIGCONT);
+  }
+  if (exited) GTEST_SKIP() << "the batch ended before a file was caught half written";
+  ASSERT_FALSE(runningAtStop.empty()) << "no file was caught half written";
+  kill(pid, SIGINT);
+  kill(pid, SIGCONT);
+  do {
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  } while (!WIFEXITED(wstatus) && !WIFSIGNALED(wstatus));
   ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 130);
   const nlohmann::json doc = nlohmann::json::parse(ReadFile(stdoutPath), nullptr, false);
   ASSERT_FALSE(doc.is_discarded());
-  if (WEXITSTATUS(wstatus) == 0 && doc["files"] == folders) GTEST_SKIP() << "the batch ended before the signal came";
-  EXPECT_EQ(WEXITSTATUS(wstatus), 130);
   EXPECT_EQ(doc["stopped"], true);
-  // One worker: the job that ran when the signal came ends, none after it starts.
-  const int written = doc["files"].get<int>();
-  EXPECT_LT(written, folders);
+
+  // Each file that was being written was finished, byte-exact; no file is left half written.
+  int whole = 0;
+  std::set<int> startedAtEnd;
+  for (int f = 0; f < folders; ++f) {
+    if (fs::exists(out / ("f" + std::to_string(f)))) startedAtEnd.insert(f);
+    if (!fs::exists(dataOf(f))) continue;
+    EXPECT_TRUE(ReadFile(dataOf(f).string()) == items[2 * f + 1].bytes) << "f" << f << " is not whole";
+    ++whole;
+  }
+  for (int f : runningAtStop) EXPECT_TRUE(fs::exists(dataOf(f))) << "f" << f;
+  // Jobs that started after the signal can only be those that held a slot without having
+  // made their folder yet.
+  std::set<int> startedLater;
+  for (int f : startedAtEnd) {
+    if (!startedAtStop.count(f)) startedLater.insert(f);
+  }
+  EXPECT_LE(startedLater.size() + runningAtStop.size() + openingAtStop.size(), static_cast<std::size_t>(workers))
+      << "jobs started after the stop";
+  EXPECT_LT(startedAtEnd.size(), static_cast<std::size_t>(folders));
+
+  // The totals count exactly what is there whole; the rest is listed as never started.
+  EXPECT_EQ(doc["files"].get<int>(), whole);
+  EXPECT_EQ(doc["bytes"].get<uint64_t>(), static_cast<uint64_t>(whole) * fileBytes);
   int notStarted = 0;
   for (const auto& f : doc["failed"]) notStarted += f["reason"] == "stopped before it started";
-  EXPECT_GE(notStarted, folders - written - 1);
-  // What the totals count as written is there, byte-exact.
-  int complete = 0;
-  for (int f = 0; f < folders; ++f) {
-    const fs::path file = out / ("f" + std::to_string(f)) / "data.bin";
-    if (fs::exists(file) && ReadFile(file.string()) == items[2 * f + 1].bytes) ++complete;
-    if (f > written) EXPECT_FALSE(fs::exists(out / ("f" + std::to_string(f)))) << "a job started after the stop";
-  }
-  EXPECT_EQ(complete, written);
+  EXPECT_GE(notStarted, folders - static_cast<int>(startedAtEnd.size()) - workers);
+  EXPECT_LE(notStarted, folders - static_cast<int>(startedAtEnd.size()));
 }
 
 TEST(StatsCommand, PrintsTheResultText) {
