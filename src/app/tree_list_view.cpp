@@ -1,10 +1,14 @@
 #include "app/tree_list_view.h"
 
+#include <QHeaderView>
+
 namespace vellumar::app {
 
 void CTreeListView::SetColumnShares(std::vector<int> shares, int total) {
   shares_ = std::move(shares);
   total_ = total > 0 ? total : 1;
+  // The shares fill the width; a stretched last column would push it wider.
+  if (!shares_.empty()) header()->setStretchLastSection(false);
 }
 
 void CTreeListView::resizeEvent(QResizeEvent* event) {
