@@ -14,7 +14,7 @@ class CTreeListView : public QTreeView {
   using QTreeView::QTreeView;
 
   // Column c gets shares[c] / total of the width, rounded to the nearest pixel, at every
-  // resize; columns past the list keep their widths.
+  // resize; the last of them is the stretched last column and takes what is left.
   void SetColumnShares(std::vector<int> shares, int total);
 
  protected:
