@@ -10,6 +10,7 @@
 #include <set>
 
 #include "recover/checked_items.h"
+#include "recover/room_test.h"
 #include "recover/save_operations.h"
 #include "recover/xfs_node_writer.h"
 #include "support/run_tool.h"
@@ -180,6 +181,46 @@ TEST(XfsSave, RoomTestRefusesASaveLargerThanTheDestinationsFreeSpace) {
             SaveStart::kStarted);
   scheduler.WaitSingle();
   EXPECT_EQ(ReadFile(destination + "/small.bin"), small);
+}
+
+// A total equal to the free space: the single save is refused, the batch is accepted and
+// fits. A job that will be skipped (its source not opened) adds nothing to the total.
+TEST(XfsSave, RoomTestAtExactlyTheFreeSpace) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  std::string four(4u << 20, 'f');
+  for (std::size_t i = 0; i < four.size(); i += 4096) four[i] = static_cast<char>(i >> 12);
+  const std::string image = MakeXfsImage(dir, "exact", {{"four.bin", 'f', four}, {"more.bin", 'f', "more"}}, {});
+  SmallTmpfs tmpfs(dir.path() / "mnt");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string destination = (dir.path() / "mnt" / "out").string();
+  ASSERT_EQ(AvailableBytes(destination), std::optional<uint64_t>(four.size()));
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  const auto paths = TreePaths(v->volume->rootNode);
+  const XfsNode* file = paths.at("four.bin");
+  const XfsNode* more = paths.at("more.bin");
+
+  SaveScheduler scheduler;
+  NullProgress progress;
+  RecordingMessages messages;
+  EXPECT_EQ(SaveSelected(scheduler, MakeSaveJob(file, v->writer, destination, "/four.bin"), progress, messages),
+            SaveStart::kNoRoom);
+  EXPECT_TRUE(messages.Saw("即将保存 4.0 MB,磁盘空间不够！"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "mnt"));
+
+  std::vector<SaveJob> batch;
+  batch.push_back(MakeSaveJob(file, v->writer, destination, "/four.bin"));
+  batch.push_back(MakeSaveJob(more, nullptr, destination, "/more.bin", "cannot open the source"));
+  ASSERT_EQ(SaveChecked(scheduler, std::move(batch), 10, progress, messages), SaveStart::kStarted);
+  scheduler.WaitBatch();
+  const SaveTotals totals = scheduler.BatchTotals();
+  EXPECT_EQ(totals.saved.files, 1u);
+  EXPECT_EQ(totals.saved.bytes, four.size());
+  ASSERT_EQ(totals.skipped.size(), 1u);
+  EXPECT_EQ(totals.skipped[0].reason, "cannot open the source");
+  EXPECT_TRUE(ReadFile(destination + "/four.bin") == four);
+  EXPECT_FALSE(fs::exists(destination + "/more.bin"));
 }
 
 TEST(XfsSave, BatchOfCheckedFoldersWritesEveryFileByteExact) {
