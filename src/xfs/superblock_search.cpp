@@ -1,7 +1,9 @@
 // The secondary-superblock search and the choice of a root inode for a copy.
 #include <algorithm>
 
+#include "xfs/dir_read.h"
 #include "xfs/directory.h"
+#include "xfs/extent_map.h"
 #include "xfs/inode.h"
 #include "xfs/xfs_volume.h"
 
@@ -28,8 +30,27 @@ bool AtGroupStart(const XfsSuperblock& sb, uint64_t position) {
 
 }  // namespace
 
+// True when a directory inode names itself as its parent: short-form by its header, larger
+// ones by the "." and ".." entries of their first directory block. Only the root does.
+static bool IsOwnParent(CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, uint64_t number) {
+  if (inode.format == xfs_format::kLocal) {
+    XfsShortformDir dir;
+    return ParseShortformDir(inode.dataFork, volume.superblock.HasFtype(), dir) && dir.parent == number;
+  }
+  std::vector<XfsExtent> extents;
+  if (!ReadExtentMap(volume, view, inode, number, extents)) return false;
+  bool own = false;
+  ForEachDirBlock(volume, view, extents, [&](uint64_t index, ByteView block) {
+    XfsDirBlock parsed;
+    own = index == 0 && ParseDirBlock(block, volume.superblock, parsed) && parsed.hasDotEntries &&
+          parsed.dotInode == number && parsed.dotDotInode == number;
+    return false;
+  });
+  return own;
+}
+
 // The root a copy names is trusted when it is a directory inode; otherwise the root is the
-// directory inode of group 0 whose short-form parent is itself; 128 is the last fallback.
+// directory inode of group 0 that is its own parent; 128 is the last fallback.
 static uint64_t ChooseRoot(CXfsVolume& volume, const VolumeView& view, uint64_t named) {
   std::vector<std::byte> bytes;
   if (volume.ReadInodeBytes(view, named, bytes)) {
@@ -48,11 +69,10 @@ static uint64_t ChooseRoot(CXfsVolume& volume, const VolumeView& view, uint64_t 
       const ByteView b(chunk.data() + p, sb.inodeSize);
       if (!b.Matches(0, "IN")) continue;
       const auto inode = DecodeInode(b, sb);
-      if (!inode || inode->Type() != xfs_mode::kDirectory || inode->format != xfs_format::kLocal) continue;
+      if (!inode || inode->Type() != xfs_mode::kDirectory) continue;
       const uint64_t position = start + p;
       const uint64_t number = (position / sb.blockSize) << sb.inopblog | (position % sb.blockSize) / sb.inodeSize;
-      XfsShortformDir dir;
-      if (ParseShortformDir(inode->dataFork, sb.HasFtype(), dir) && dir.parent == number) return number;
+      if (IsOwnParent(volume, view, *inode, number)) return number;
     }
   }
   return 128;

@@ -17,8 +17,9 @@ void XfsDb(const std::string& image, const std::vector<std::string>& commands) {
   argv.push_back(image);
   const ToolResult r = RunTool(argv);
   ASSERT_EQ(r.status, 0) << r.err;
-  // xfs_db reports a refused write on its output and still exits 0.
+  // xfs_db reports a refused write or a bad argument on its output and still exits 0.
   ASSERT_EQ(r.out.find("rror"), std::string::npos) << r.out;
+  ASSERT_EQ(r.out.find("invalid"), std::string::npos) << r.out;
 }
 
 // The xfs_db field path of the short-form entry called name in a directory inode.
@@ -76,6 +77,7 @@ struct SecondaryCase {
   const char* name;
   std::vector<std::string> options;
   bool dropRootFromCopies;
+  int rootFiles = 0;  // files added to the root: enough of them make it a block directory
 };
 
 class XfsSecondarySuperblock : public ::testing::TestWithParam<SecondaryCase> {};
@@ -83,7 +85,9 @@ class XfsSecondarySuperblock : public ::testing::TestWithParam<SecondaryCase> {}
 TEST_P(XfsSecondarySuperblock, OpensThroughACopyWithTheSameTree) {
   if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
   TempDir dir;
-  const std::string image = MakeXfsImage(dir, "s", LostTree(), GetParam().options, 300ull << 20);
+  auto items = LostTree();
+  for (int i = 0; i < GetParam().rootFiles; ++i) items.push_back({"root-file-" + std::to_string(i), 'f', "r"});
+  const std::string image = MakeXfsImage(dir, "s", items, GetParam().options, 300ull << 20);
   auto before = Open(image);
   ASSERT_TRUE(before->ok);
   EXPECT_EQ(before->progress.flag, 1);
@@ -91,7 +95,7 @@ TEST_P(XfsSecondarySuperblock, OpensThroughACopyWithTheSameTree) {
   const uint32_t agcount = before->volume->superblock.agcount;
   std::vector<std::string> damage{"sb 0", "write -d magicnum 0"};
   if (GetParam().dropRootFromCopies) {
-    for (uint32_t g = 1; g < agcount; ++g) damage.insert(damage.end(), {"sb " + std::to_string(g), "write -d rootino -1"});
+    for (uint32_t g = 1; g < agcount; ++g) damage.insert(damage.end(), {"sb " + std::to_string(g), "write -d rootino 0"});
   }
   XfsDb(image, damage);
 
@@ -114,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondaryCase{"v5_ag16", {"-d", "agcount=16"}, false},
                       SecondaryCase{"v4_ag16", {"-m", "crc=0", "-d", "agcount=16"}, false},
                       SecondaryCase{"v5_ag8_root_from_group0", {"-d", "agcount=8"}, true},
-                      SecondaryCase{"v4_ag4_root_from_group0", {"-m", "crc=0", "-b", "size=1024", "-d", "agcount=4"}, true}),
+                      SecondaryCase{"v4_ag4_root_from_group0", {"-m", "crc=0", "-b", "size=1024", "-d", "agcount=4"}, true},
+                      SecondaryCase{"v5_block_root_from_group0", {"-b", "size=1024", "-d", "agcount=4"}, true, 100},
+                      SecondaryCase{"v4_leaf_root_from_group0", {"-m", "crc=0", "-b", "size=1024"}, true, 200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XfsSecondarySuperblock, NoCopyAnywhereFailsTheOpen) {
