@@ -48,6 +48,10 @@ if has_command recover; then
     fi
   done < <(sed -n "/\"startSector\": $xfs_start,/,/]}/p" "$samples/sample.json" |
     sed -n 's/.*"path": "\([^"]*\)", "type": "file".*"sha256": "\([0-9a-f]*\)".*/\1\t\2/p')
+  if [ "$checked" -eq 0 ]; then
+    echo "the manifest lists no file of the XFS volume: nothing was checked"
+    bad=1
+  fi
   [ "$bad" -eq 0 ] && echo "all $checked recovered files have the SHA-256 of the originals"
   exit "$bad"
 fi
