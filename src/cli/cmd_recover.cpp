@@ -4,17 +4,13 @@
 #include <fmt/core.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/json_output.h"
-#include "cli/session.h"
-#include "cli/stderr_messages.h"
 #include "cli/stop_signal.h"
-#include "cli/terminal_progress.h"
-#include "cli/xfs_tree.h"
+#include "cli/xfs_command.h"
 #include "recover/save_operations.h"
 #include "recover/xfs_node_writer.h"
 
@@ -54,20 +50,14 @@ void PrintTotals(const CliContext& context, const SaveTotals& totals, const std:
 }
 
 int RunRecover(const CliContext& context, const RecoverOptions& options) {
-  TerminalProgress progress(context.quiet);
-  StderrMessages messages(&progress);
-  Session session(context, messages);
-  XfsTree tree;
-  std::optional<VolumeRef> ref;
-  const int status = LoadChosenXfsTree(session, options.scan, progress, messages, tree, ref);
-  progress.Clear();
-  if (status != 0) return status;
+  XfsCommand command(context);
+  if (const int status = command.Load(options.scan)) return status;
 
   const std::string destination = DestinationFolder(options.destination);
-  auto writer = std::make_shared<XfsNodeWriter>(*tree.volume, *tree.view);
+  auto writer = std::make_shared<XfsNodeWriter>(*command.tree.volume, *command.tree.view);
   std::vector<SaveJob> jobs;
   for (const std::string& path : options.paths) {
-    const XfsNode* node = FindXfsPath(tree.volume->rootNode, path);
+    const XfsNode* node = FindXfsPath(command.tree.volume->rootNode, path);
     if (node) {
       jobs.push_back(MakeSaveJob(node, writer, destination, XfsPathOf(*node)));
     } else {
@@ -77,8 +67,9 @@ int RunRecover(const CliContext& context, const RecoverOptions& options) {
 
   SaveScheduler scheduler;
   const bool single = jobs.size() == 1;
-  const SaveStart start = single ? SaveSelected(scheduler, std::move(jobs.front()), progress, messages)
-                                 : SaveChecked(scheduler, std::move(jobs), options.jobs, progress, messages);
+  TerminalProgress& progress = command.progress;
+  const SaveStart start = single ? SaveSelected(scheduler, std::move(jobs.front()), progress, command.messages)
+                                 : SaveChecked(scheduler, std::move(jobs), options.jobs, progress, command.messages);
   if (start != SaveStart::kStarted) return kExitFailed;
   if (single) {
     scheduler.WaitSingle();

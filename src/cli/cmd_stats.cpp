@@ -3,16 +3,13 @@
 #include <fmt/core.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "browse/statistics.h"
 #include "cli/commands.h"
 #include "cli/json_output.h"
-#include "cli/session.h"
 #include "cli/stderr_messages.h"
-#include "cli/terminal_progress.h"
-#include "cli/xfs_tree.h"
+#include "cli/xfs_command.h"
 
 namespace vellumar::cli {
 namespace {
@@ -23,15 +20,9 @@ struct StatsOptions {
 };
 
 int RunStats(const CliContext& context, const StatsOptions& options) {
-  TerminalProgress progress(context.quiet);
-  StderrMessages messages(&progress);
-  Session session(context, messages);
-  XfsTree tree;
-  std::optional<VolumeRef> ref;
-  const int status = LoadChosenXfsTree(session, options.scan, progress, messages, tree, ref);
-  progress.Clear();
-  if (status != 0) return status;
-  const XfsNode* node = FindXfsPath(tree.volume->rootNode, options.path);
+  XfsCommand command(context);
+  if (const int status = command.Load(options.scan)) return status;
+  const XfsNode* node = FindXfsPath(command.tree.volume->rootNode, options.path);
   if (!node) {
     PrintFailure("no such path on the volume: " + options.path);
     return kExitFailed;
@@ -43,7 +34,7 @@ int RunStats(const CliContext& context, const StatsOptions& options) {
                          totals = t;
                          text = s;
                        },
-                       messages))
+                       command.messages))
     return kExitFailed;
   WaitForStatistics();
   if (context.json) {
