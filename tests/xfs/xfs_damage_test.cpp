@@ -242,6 +242,32 @@ TEST(XfsLostScanOwner, BlocksOfAnEarlierFileSystemAreSkipped) {
   EXPECT_GT(names(image), 0u);
 }
 
+// The scan reads the volume in chunks of a few MiB: a stale directory block of two file-system
+// blocks gives the same entries wherever it lies, across a chunk's end or inside one.
+TEST(XfsLostScanOwner, ADirectoryBlockAcrossAReadChunkIsWhole) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const std::vector<std::string> options{"-n", "size=8192"};
+  const std::string earlier = MakeXfsImage(dir, "b", BigFolder("earlier-"), options);
+  const uint64_t big = TreePaths(Open(earlier)->volume->rootNode).at("big")->inodeNumber;
+  const std::string block = ReadFile(earlier).substr(DataBlockOffset(earlier, big, 0), 8192);
+  ASSERT_EQ(block.substr(0, 4), "XDD3");
+  auto found = [&](uint64_t at) {
+    const std::string image = MakeXfsImage(dir, "a" + std::to_string(at), {{"keep.txt", 'f', "kept"}}, options);
+    WriteAt(image, at, block);
+    WriteAt(image, at + 24, ReadFile(image).substr(32, 16));  // this volume's uuid
+    auto o = Open(image);
+    NullProgress progress;
+    EXPECT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
+    std::size_t names = 0;
+    for (const auto& [p, n] : TreePaths(o->volume->rootNode)) names += n->name.rfind("earlier-", 0) == 0;
+    return names;
+  };
+  const std::size_t inside = found((4ull << 20) + 8192);
+  EXPECT_GT(inside, 100u);
+  EXPECT_EQ(found((8ull << 20) - 4096), inside);
+}
+
 // Stale copies of a directory block whose first entry names an impossible inode: the scan
 // reports the damage, but once with a count, not once per block.
 TEST(XfsLostScanMessages, RepeatedDamageIsReportedOnceWithACount) {
