@@ -7,7 +7,7 @@ namespace vellumar {
 namespace {
 
 // Length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t Utf8SequenceLength(const std::string& s, std::size_t i) {
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = byte(i);
   if (c < 0x80) return 1;
@@ -29,14 +29,16 @@ std::size_t Utf8SequenceLength(const std::string& s, std::size_t i) {
 
 }  // namespace
 
-std::string XfsNode::DisplayName() const {
+std::string XfsNode::DisplayName() const { return ConvertName(name); }
+
+std::string ConvertName(std::string_view name) {
   bool valid = true;
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t n = Utf8SequenceLength(name, i);
     if (n == 0) { valid = false; break; }
     i += n;
   }
-  if (valid) return name;
+  if (valid) return std::string(name);
   std::string out;
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t n = Utf8SequenceLength(name, i);

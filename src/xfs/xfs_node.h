@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 
 namespace vellumar {
 
@@ -56,10 +57,14 @@ struct XfsNode {
   bool IsFile() const { return NodeType() == node_type::kFile || NodeType() == node_type::kDeletedFile; }
   bool IsSymlink() const { return (mode & xfs_mode::kTypeMask) == xfs_mode::kSymlink; }
 
-  // The name as UTF-8 for display: invalid bytes are shown escaped as \xHH (and a backslash
-  // as \\ whenever the name needed escaping), so distinct raw names stay distinct.
+  // The name for display (ConvertName).
   std::string DisplayName() const;
 };
+
+// A raw directory-entry name as UTF-8 for display: invalid bytes are shown escaped as \xHH
+// (and a backslash as \\ whenever the name needed escaping), so distinct raw names stay
+// distinct.
+std::string ConvertName(std::string_view bytes);
 
 // True when candidate is node or one of its ancestors.
 bool IsAncestorOrSelf(const XfsNode* candidate, const XfsNode* node);

@@ -70,7 +70,7 @@ TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
     m = LoadManifest(name);
   }
   const ToolResult r = Vellumar(image, WholeImageRegion(image), {"ls", "-r", "--json"});
-  EXPECT_FALSE(r.err.empty()) << "the search for a secondary superblock is reported";
+  EXPECT_NE(r.err.find("超级块信息获取开错误,搜索超级块。"), std::string::npos) << r.err;
   const auto listed = ParseListing(r);
   ASSERT_TRUE(listed);
   ExpectListingIs(*listed, m.entries);
