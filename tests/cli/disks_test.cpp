@@ -209,6 +209,14 @@ TEST(Disks, ListsLvmGroupsWithTheirLogicalVolumes) {
     for (const auto& row : TableRows(plain.out)) listed |= row.at("Name") == name && row.at("Sectors") == std::to_string(sectors);
     EXPECT_TRUE(listed) << name << "\n" << plain.out;
   }
+
+  // The XFS in a logical volume opens by the volume's name, with the images in any order;
+  // without the image of its first segment there is no file system to open.
+  const ToolResult opened = RunVellumar({"-i", images[2], "-i", images[0], "-i", images[1], "--vol", "xfs", "ls", "/", "--json"});
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(nlohmann::json::parse(opened.out, nullptr, false)["volume"], "xfs") << opened.out;
+  const ToolResult partial = RunVellumar({"-i", images[1], "-i", images[2], "--vol", "xfs", "ls", "/"});
+  EXPECT_EQ(partial.status, 1) << partial.out;
 }
 
 // A dynamic-disk group over three hand-built images with an XFS volume (mkfs.xfs with a
