@@ -273,6 +273,27 @@ TEST_F(LdmVolumes, DamagedHeadersAndDatabasesAreRejected) {
   }
 }
 
+// The first disk's database does not parse, so the group is built from the second one's;
+// the first disk, listed by then, is attached with its own logical-disk start.
+TEST_F(LdmVolumes, GroupBuiltByALaterDiskAttachesTheDisksListedBefore) {
+  auto images = builder.Build();
+  for (int seq = 4; seq < 64; ++seq) images[0][(test::kLdmConfigStart + 17) * 512 + seq * 128] = 'X';
+  Write(std::move(images));
+  ASSERT_EQ(Analyse({0, 1, 2}), 2);
+  const DiskInfo* group = Group();
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->partitions.size(), builder.volumes.size());
+  for (std::size_t v = 0; v < builder.volumes.size(); ++v) {
+    const PartitionInfo& p = group->partitions[v];
+    for (std::size_t k = 0; k < p.members.size(); ++k) {
+      const test::LdmExtent& want = builder.volumes[v].parts[k];
+      EXPECT_EQ(p.members.at(static_cast<uint8_t>(k)).path, Image(want.disk)) << p.name;
+      EXPECT_EQ(p.members.at(static_cast<uint8_t>(k)).startSector, builder.dataStarts[want.disk] + want.start) << p.name;
+    }
+    EXPECT_EQ(ReadAll(*group, p), VolumeBytes(builder.volumes[v].name, p.sectorCount)) << p.name;
+  }
+}
+
 // A real XFS made by mkfs.xfs, laid into a spanned and a RAID-5 volume: the end of discovery
 // recognises it in both, and the volumes read back the very bytes mkfs.xfs wrote.
 TEST_F(LdmVolumes, XfsInSpannedAndRaid5VolumesIsRecognisedAndReadsBackExactly) {
