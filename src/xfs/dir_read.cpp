@@ -55,8 +55,10 @@ bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, cons
     out = std::move(dir.entries);
     return true;
   }
+  // A data fork that cannot be read (a refused btree root is reported) leaves the folder
+  // in the tree, empty.
   std::vector<XfsExtent> extents;
-  if (!ReadExtentMap(volume, view, inode, inodeNumber, extents)) return false;
+  if (!ReadExtentMap(volume, view, inode, inodeNumber, extents)) return true;
   ForEachDirBlock(volume, view, extents, [&](uint64_t, ByteView block) {
     if (progress.StopRequested()) return false;
     XfsDirBlock parsed;

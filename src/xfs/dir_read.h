@@ -15,8 +15,8 @@
 
 namespace vellumar {
 
-// False when the directory is refused (a short-form count that cannot fit, an unreadable
-// btree root). A block whose "." names another inode is reported with
+// False when the directory is refused (a short-form count that cannot fit); a data fork that
+// cannot be read gives no entries. A block whose "." names another inode is reported with
 // "inumber 与 Inode_number不等！" and contributes nothing.
 bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
                           uint64_t inodeNumber, std::vector<XfsDirEntry>& out, Progress& progress);

@@ -43,6 +43,32 @@ TEST(XfsTree, ListsOneFolderWithoutItsSubfolders) {
   EXPECT_EQ(deep->front().path, "/deep/level 00");
 }
 
+// A btree directory whose root claims more records than its fork holds (xfs_db -x): the
+// damage is reported, the folder stays in the tree, empty, and everything else is listed.
+TEST(XfsTree, FolderWithARefusedBtreeRootStaysEmpty) {
+  XFS_REQUIRE_COMMAND("ls");
+  if (!HaveTool("xfs_db")) GTEST_SKIP() << "xfs_db (xfsprogs) is not installed";
+  TempDir dir;
+  const Manifest m = LoadManifest("live-v5");
+  const std::string image = ImageCopy("live-v5", dir);
+  unsigned long long bigdir = 0;
+  std::vector<Item> expected;
+  for (const Item& i : m.entries) {
+    if (i.path == "/bigdir") bigdir = i.inode;
+    if (!i.path.starts_with("/bigdir/")) expected.push_back(i);
+  }
+  ASSERT_NE(bigdir, 0U);
+  ASSERT_LT(expected.size(), m.entries.size());
+  const ToolResult damage =
+      RunTool({"xfs_db", "-x", "-c", "inode " + std::to_string(bigdir), "-c", "write u3.bmbt.numrecs 5000", image});
+  ASSERT_NE(damage.out.find("numrecs = 5000"), std::string::npos) << damage.out << damage.err;
+  const ToolResult r = Vellumar(image, {}, {"ls", "/", "-r", "--json"});
+  EXPECT_NE(r.err.find("be_bb_numrecs 大于10！"), std::string::npos) << r.err;
+  const auto listed = ParseListing(r);
+  ASSERT_TRUE(listed);
+  ExpectListingIs(*listed, expected);
+}
+
 TEST(XfsTree, MissingPathFails) {
   XFS_REQUIRE_COMMAND("ls");
   const ToolResult r = Vellumar(Image("proto-v5"), {}, {"ls", "/no/such/folder", "--json"});
