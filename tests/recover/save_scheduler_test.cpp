@@ -63,6 +63,7 @@ class GateWriter : public NodeWriter {
     open_.wait(lock, [&] { return all_ || released_.count(job.label) != 0; });
     --running_;
     progress.Step();
+    BatchSavedBytes() += 100;  // as the FAT and NTFS writers count
     report.saved.files = 1;
     report.saved.bytes = 100;
     return true;
@@ -213,6 +214,7 @@ TEST_F(TwelveFolders, StopStartsNothingMoreAndTheNextBatchRunsNormally) {
   EXPECT_EQ(totals.skipped[0].path, "f10");
   EXPECT_EQ(totals.skipped[1].path, "f11");
   EXPECT_EQ(totals.skipped[0].reason, "stopped before it started");
+  EXPECT_EQ(BatchSavedBytes().load(), 1000u);
 
   // The same scheduler runs the next batch in full.
   EventLog log2;
@@ -224,6 +226,7 @@ TEST_F(TwelveFolders, StopStartsNothingMoreAndTheNextBatchRunsNormally) {
   ASSERT_TRUE(scheduler.StartBatch(std::move(next.jobs), 1200, 10, progress2, Recorder(log2, reports2)));
   scheduler.WaitBatch();
   EXPECT_EQ(reports2.size(), 12u);
+  EXPECT_EQ(BatchSavedBytes().load(), 1200u);  // counted from zero again
   totals = scheduler.BatchTotals();
   EXPECT_EQ(totals.saved.files, 12u);
   EXPECT_FALSE(totals.stopped);

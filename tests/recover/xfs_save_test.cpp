@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "recover/checked_items.h"
@@ -221,6 +222,63 @@ TEST(XfsSave, RoomTestAtExactlyTheFreeSpace) {
   EXPECT_EQ(totals.skipped[0].reason, "cannot open the source");
   EXPECT_TRUE(ReadFile(destination + "/four.bin") == four);
   EXPECT_FALSE(fs::exists(destination + "/more.bin"));
+}
+
+// Messages that several workers of a batch may raise at once.
+class SharedMessages : public Messages {
+ public:
+  void Show(MessageKind, std::string_view, std::string_view text) override {
+    std::lock_guard lock(mutex_);
+    texts_.emplace_back(text);
+  }
+  std::vector<std::string> Texts() {
+    std::lock_guard lock(mutex_);
+    return texts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+// Ten jobs at once over one file whose block-map root claims more records than its inode
+// holds (patched by xfs_db in an image the kernel made): every worker reports the damage
+// through the volume's messages, every job lists the file as not written, nothing is counted.
+TEST(XfsSave, TenWorkersReportingDamageAtOnceCountNothingUnwritten) {
+  if (!HaveTool("xfs_db") || !HaveTool("xz")) GTEST_SKIP() << "xfs_db or xz missing";
+  TempDir dir;
+  const std::string image = dir.File("live-v5.img");
+  const std::string packed = std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/xfs/live-v5.img.xz";
+  ASSERT_EQ(RunTool({"sh", "-c", "xz -dc \"$0\" > \"$1\"", packed, image}).status, 0);
+  // /btree/every-other.bin, a file mapped by a block-map btree.
+  ASSERT_EQ(RunTool({"xfs_db", "-x", "-c", "inode 65665", "-c", "write u3.bmbt.numrecs 200", image}).status, 0);
+
+  OpenImage opened = OpenImageFile(image);
+  ASSERT_TRUE(opened.view);
+  SharedMessages messages;
+  CXfsVolume volume(messages);
+  NullProgress progress;
+  ASSERT_TRUE(volume.OpenVolume(*opened.view, progress));
+  const XfsNode* file = volume.FindNode(65665);
+  ASSERT_TRUE(file);
+  auto writer = std::make_shared<XfsNodeWriter>(volume, *opened.view);
+  const fs::path out = dir.path() / "out";
+  std::vector<SaveJob> jobs;
+  for (int i = 0; i < 10; ++i) jobs.push_back(MakeSaveJob(file, writer, out.string(), "/btree/every-other.bin"));
+
+  SaveScheduler scheduler;
+  RecordingMessages refusals;
+  ASSERT_EQ(SaveChecked(scheduler, std::move(jobs), 10, progress, refusals), SaveStart::kStarted);
+  scheduler.WaitBatch();
+  const SaveTotals totals = scheduler.BatchTotals();
+  EXPECT_EQ(totals.jobsEnded, 10u);
+  EXPECT_EQ(totals.saved.files, 0u);
+  EXPECT_EQ(totals.saved.bytes, 0u);
+  EXPECT_EQ(totals.failures.size(), 10u);
+  for (const ItemFailure& f : totals.failures) EXPECT_EQ(f.reason, "unreadable block map") << f.path;
+  const std::vector<std::string> texts = messages.Texts();
+  EXPECT_FALSE(texts.empty());
+  for (const std::string& t : texts) EXPECT_EQ(t.rfind("be_bb_numrecs 大于10！", 0), 0u) << t;
 }
 
 TEST(XfsSave, BatchOfCheckedFoldersWritesEveryFileByteExact) {
