@@ -74,6 +74,13 @@ TEST(RecoverCommand, BatchWritesEveryNamedItemAndListsWhatItCouldNot) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "recovered 2 files, 2 folders, 30011 bytes into " + (dir.path() / "again").string() + "\n");
 
+  // A batch below 100 bytes goes on (steps of one byte); a name given twice takes the next free name.
+  const fs::path tiny = dir.path() / "tiny";
+  const ToolResult small = Recover(image, {"/loose.txt", "/loose.txt", "-o", tiny.string()});
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(ReadFile((tiny / "loose.txt").string()), "loose file\n");
+  EXPECT_EQ(ReadFile((tiny / "loose.txt0.txt").string()), "loose file\n");
+
   // A single save of a path the volume lacks is listed too, and nothing is counted or made.
   const fs::path lone = dir.path() / "lone";
   const ToolResult missing = Recover(image, {"/f9", "-o", lone.string(), "--json"});
