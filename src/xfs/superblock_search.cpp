@@ -1,7 +1,6 @@
 // The secondary-superblock search and the choice of a root inode for a copy.
 #include <algorithm>
 
-#include "xfs/dir_read.h"
 #include "xfs/directory.h"
 #include "xfs/extent_map.h"
 #include "xfs/inode.h"
@@ -30,23 +29,22 @@ bool AtGroupStart(const XfsSuperblock& sb, uint64_t position) {
 
 }  // namespace
 
-// True when a directory inode names itself as its parent: short-form by its header, larger
-// ones by the "." and ".." entries of their first directory block. Only the root does.
+// True when a directory inode names itself as its parent: short-form by its header, one with
+// an extent list by the "." and ".." entries of its first directory block (one read per
+// candidate, so that a volume full of directory inodes stays quick). Only the root does.
 static bool IsOwnParent(CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, uint64_t number) {
+  const XfsSuperblock& sb = volume.superblock;
   if (inode.format == xfs_format::kLocal) {
     XfsShortformDir dir;
-    return ParseShortformDir(inode.dataFork, volume.superblock.HasFtype(), dir) && dir.parent == number;
+    return ParseShortformDir(inode.dataFork, sb.HasFtype(), dir) && dir.parent == number;
   }
   std::vector<XfsExtent> extents;
-  if (!ReadExtentMap(volume, view, inode, number, extents)) return false;
-  bool own = false;
-  ForEachDirBlock(volume, view, extents, [&](uint64_t index, ByteView block) {
-    XfsDirBlock parsed;
-    own = index == 0 && ParseDirBlock(block, volume.superblock, parsed) && parsed.hasDotEntries &&
-          parsed.dotInode == number && parsed.dotDotInode == number;
-    return false;
-  });
-  return own;
+  if (inode.format != xfs_format::kExtents || !ReadExtentMap(volume, view, inode, number, extents)) return false;
+  std::vector<std::byte> block(sb.DirBlockSize());
+  ReadLogicalBlocks(volume, view, extents, 0, block);
+  XfsDirBlock parsed;
+  return ParseDirBlock(ByteView(block), sb, parsed) && parsed.hasDotEntries && parsed.dotInode == number &&
+         parsed.dotDotInode == number;
 }
 
 // The root a copy names is trusted when it is a directory inode; otherwise the root is the
