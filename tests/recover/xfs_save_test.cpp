@@ -224,6 +224,42 @@ TEST(XfsSave, RoomTestAtExactlyTheFreeSpace) {
   EXPECT_FALSE(fs::exists(destination + "/more.bin"));
 }
 
+// A checked folder is saved as destination/folder/…, a checked file inside a partly checked
+// sibling folder straight into destination, without the folder above it.
+TEST(XfsSave, CheckedItemsSaveStraightIntoTheDestination) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "checked",
+                                         {{"whole", 'd', ""},
+                                          {"whole/sub", 'd', ""},
+                                          {"whole/sub/w.txt", 'f', "w"},
+                                          {"part", 'd', ""},
+                                          {"part/picked.txt", 'f', "picked"},
+                                          {"part/left.txt", 'f', "left"}},
+                                         {});
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  const auto paths = TreePaths(v->volume->rootNode);
+  const auto check = [&](const std::string& path, uint8_t state) {
+    v->volume->FindNode(paths.at(path)->inodeNumber)->SetCheckState(state);
+  };
+  check("whole", 1);
+  check("part", 2);
+  check("part/picked.txt", 1);
+  const fs::path out = dir.path() / "out";
+  std::vector<SaveJob> jobs;
+  for (const XfsNode* node : CollectCheckedTree(v->volume->rootNode))
+    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name));
+  SaveScheduler scheduler;
+  NullProgress progress;
+  RecordingMessages messages;
+  ASSERT_EQ(SaveChecked(scheduler, std::move(jobs), 10, progress, messages), SaveStart::kStarted);
+  scheduler.WaitBatch();
+  const std::map<std::string, std::string> expected{
+      {"whole", "<dir>"}, {"whole/sub", "<dir>"}, {"whole/sub/w.txt", "w"}, {"picked.txt", "picked"}};
+  EXPECT_EQ(Listing(out), expected);
+}
+
 // Messages that several workers of a batch may raise at once.
 class SharedMessages : public Messages {
  public:
