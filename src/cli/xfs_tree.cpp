@@ -15,7 +15,11 @@ int LoadXfsTree(Session& session, const VolumeRef& ref, const std::string& scanK
   }
   int status = 0;
   out.view = session.OpenView(ref, status);
-  if (!out.view) return status ? status : kExitFailed;
+  if (!out.view) {
+    // A partition's disk that cannot be opened (a logical volume has no path of its own).
+    if (ref.partition && ref.disk) messages.Show(MessageKind::kError, "error", ref.disk->devicePath + " 打开错误！");
+    return status ? status : kExitFailed;
+  }
   out.volume = std::make_unique<CXfsVolume>(messages);
   if (!out.volume->OpenVolume(*out.view, progress)) {
     PrintFailure("no XFS file system on " + ref.Name());
