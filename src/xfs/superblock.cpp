@@ -12,7 +12,11 @@ bool CheckSuperblock(ByteView b) {
   if (b.U16Be(102) != PowerOfTwo(b.U8(121))) return false;
   if (b.U16Be(104) != PowerOfTwo(b.U8(122))) return false;
   if (b.U16Be(106) != PowerOfTwo(b.U8(123))) return false;
-  return b.U8(192) <= 4;
+  // Directory blocks: up to 2^4 file-system blocks, and beyond that as far as the format's
+  // 64 KiB allows (1 KiB blocks take 64, 512-byte blocks 128).
+  const unsigned dirblklog = b.U8(192);
+  const uint64_t blockSize = b.U32Be(4);
+  return dirblklog <= 4 || (dirblklog <= 7 && blockSize != 0 && (blockSize << dirblklog) <= 65536);
 }
 
 bool GeometryUsable(const XfsSuperblock& sb) {

@@ -83,7 +83,8 @@ struct XfsSuperblock {
 double PowerOfTwo(int exponent);
 
 // True when a 512-byte buffer holds a usable superblock: magic "XFSB", sector size, inode
-// size and inodes per block equal to 2 to the power of their logs, and dirblklog ≤ 4.
+// size and inodes per block equal to 2 to the power of their logs, and dirblklog ≤ 4 or a
+// directory block of at most 64 KiB.
 bool CheckSuperblock(ByteView buffer);
 
 // True when the geometry can address the volume safely: block size a power of two from 512

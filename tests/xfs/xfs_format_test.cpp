@@ -48,7 +48,7 @@ TEST(XfsSuperblockCheck, RulesOfTheCheck) {
   } cases[] = {
       {"as made", 4, 4096, 4, true},
       {"dirblklog 4", 192, 4, 1, true},
-      {"dirblklog 5", 192, 5, 1, false},
+      {"dirblklog 5 of 4 KiB blocks", 192, 5, 1, false},
       {"block size not a power of two", 4, 5000, 4, true},
       {"inode size 300", 104, 300, 2, false},
       {"sector size off its log", 102, 1024, 2, false},
@@ -60,6 +60,18 @@ TEST(XfsSuperblockCheck, RulesOfTheCheck) {
     b.Put(c.offset, c.value, c.width);
     EXPECT_EQ(CheckSuperblock(b.View()), c.accepted) << c.what;
     EXPECT_EQ(LoadSuperblock(b.View()).has_value(), c.accepted) << c.what;
+  }
+  // Directory blocks of 1 KiB-block volumes reach 64 KiB (mkfs.xfs -b size=1024 -n size=65536).
+  const struct {
+    uint32_t blockSize;
+    uint8_t dirblklog;
+    bool accepted;
+  } large[] = {{1024, 6, true}, {1024, 7, false}, {512, 7, true}, {512, 8, false}, {0, 5, false}};
+  for (const auto& c : large) {
+    Bytes b = Superblock();
+    b.Put(4, c.blockSize, 4);
+    b.Put(192, c.dirblklog, 1);
+    EXPECT_EQ(CheckSuperblock(b.View()), c.accepted) << c.blockSize << " " << int{c.dirblklog};
   }
 }
 

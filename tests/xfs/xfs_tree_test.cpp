@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"v4_4k_ftype1_i512_ag8", {"-m", "crc=0", "-n", "ftype=1", "-i", "size=512", "-d", "agcount=8"}},
                       Layout{"v5_4k_ag16", {"-d", "agcount=16"}},
                       Layout{"v5_1k_dir8k", {"-b", "size=1024", "-n", "size=8192", "-d", "agcount=4"}},
-                      Layout{"v5_i2048_dir8k", {"-i", "size=2048", "-n", "size=8192"}}),
+                      Layout{"v5_i2048_dir8k", {"-i", "size=2048", "-n", "size=8192"}},
+                      Layout{"v5_1k_dir64k", {"-b", "size=1024", "-n", "size=65536"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
