@@ -101,10 +101,17 @@ std::map<std::string, Expected> Manifest(const fs::path& root) {
   return out;
 }
 
-TEST(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
+struct KernelLayout {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+class XfsKernelVolume : public ::testing::TestWithParam<KernelLayout> {};
+
+TEST_P(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
   TempDir dir;
-  const std::string image = MakeXfsImage(dir, "k", {}, {}, 300ull << 20);
+  const std::string image = MakeXfsImage(dir, "k", {}, GetParam().options, 300ull << 20);
   std::map<std::string, Expected> manifest;
   {
     LoopMount mount(image, dir.File("mnt"));
@@ -157,6 +164,13 @@ TEST(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
   ASSERT_EQ(::stat((out + "/sparse").c_str(), &st), 0);
   EXPECT_LT(st.st_blocks * 512, 1 << 20);
 }
+
+// This kernel mounts v5 only; v4 volumes filled by a kernel are the committed fixtures.
+INSTANTIATE_TEST_SUITE_P(Layouts, XfsKernelVolume,
+                         ::testing::Values(KernelLayout{"v5_4k_i512_ag4", {}},
+                                           KernelLayout{"v5_1k_dir8k_ag8", {"-b", "size=1024", "-n", "size=8192", "-d", "agcount=8"}},
+                                           KernelLayout{"v5_i2048_ag16", {"-i", "size=2048", "-d", "agcount=16"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vellumar::test
