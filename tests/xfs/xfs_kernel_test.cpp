@@ -83,6 +83,10 @@ void Fill(const fs::path& root) {
   std::ofstream(root / "h1") << "hard linked";
   fs::create_hard_link(root / "h1", root / "a" / "h2");
   fs::create_symlink("frag", root / "link");
+  // A target of 1,000 bytes: remote blocks, two of them on 1 KiB blocks, each with its header.
+  std::string longTarget;
+  while (longTarget.size() < 1000) longTarget += "seg" + std::to_string(longTarget.size() % 10) + "/";
+  fs::create_symlink(longTarget.substr(0, 1000), root / "long-link");
   fs::path deep = root;
   for (int i = 0; i < 150; ++i) deep /= "d";
   fs::create_directories(deep);
