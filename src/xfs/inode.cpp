@@ -21,8 +21,10 @@ std::optional<XfsInode> DecodeInode(ByteView b, const XfsSuperblock& sb) {
   if (v3) {
     in.flags2 = b.U64Be(120);
     in.ownNumber = b.U64Be(152);
-    in.bigTime = (in.flags2 & 0x8) != 0;
-    if (in.flags2 & 0x10) in.dataExtents = b.U64Be(24);
+    // The inode's flags count only where the volume has the feature (a flag without it is
+    // damage, and the bytes it points at mean something else).
+    in.bigTime = sb.HasBigTime() && (in.flags2 & 0x8) != 0;
+    if (sb.HasLargeExtentCounts() && (in.flags2 & 0x10) != 0) in.dataExtents = b.U64Be(24);
   }
   // Literal area after the core; the attribute fork, when present, starts di_forkoff × 8
   // bytes into it and ends the data fork there.

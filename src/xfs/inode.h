@@ -27,11 +27,11 @@ struct XfsInode {
   uint64_t changeTime = 0;      //  48 di_ctime, raw
   uint64_t size = 0;            //  56 di_size
   uint64_t blocks = 0;          //  64 di_nblocks
-  uint64_t dataExtents = 0;     //  76 di_nextents, or the u64 at 24 on NREXT64 inodes
+  uint64_t dataExtents = 0;     //  76 di_nextents, or the u64 at 24 on NREXT64 inodes of NREXT64 volumes
   uint8_t forkOffset = 0;       //  82 di_forkoff (× 8 bytes from the data fork)
   uint64_t flags2 = 0;          // 120 di_flags2 (v3)
   uint64_t ownNumber = 0;       // 152 di_ino (v3)
-  bool bigTime = false;         // di_flags2 0x8
+  bool bigTime = false;         // di_flags2 0x8 on a bigtime volume
   ByteView dataFork;            // the data fork's bytes inside the decoded buffer
 
   uint16_t Type() const { return mode & 0xF000; }

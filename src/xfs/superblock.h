@@ -70,8 +70,6 @@ struct XfsSuperblock {
   bool HasFtype() const { return HasCrc() ? (featuresIncompat & 0x01) != 0 : (features2 & 0x200) != 0; }
   bool HasBigTime() const { return HasCrc() && (featuresIncompat & 0x08) != 0; }
   bool HasLargeExtentCounts() const { return HasCrc() && (featuresIncompat & 0x20) != 0; }
-  // Extent records may carry the unwritten flag.
-  bool HasExtentFlag() const { return HasCrc() || (versionNum & 0x1000) != 0; }
   uint32_t DirBlockSize() const { return dirblklog < 32 ? blockSize << dirblklog : 0; }
   // The uuid that v5 metadata blocks carry.
   const std::array<uint8_t, 16>& MetadataUuid() const {

@@ -195,6 +195,8 @@ TEST(XfsInodeCore, ForkPositionsCountsAndTimesByVersion) {
   EXPECT_EQ(in->dataExtents, 3u);
   EXPECT_EQ(XfsTimeSeconds(in->modifyTime, in->bigTime), 1700000000);
 
+  sb.versionNum = 5;
+  sb.featuresIncompat = 0x08 | 0x20;  // bigtime, large extent counters
   Bytes v3 = v2;
   v3.Put(4, 3, 1);
   v3.Put(82, 24, 1);                          // attribute fork 192 bytes into the literal area
@@ -208,6 +210,14 @@ TEST(XfsInodeCore, ForkPositionsCountsAndTimesByVersion) {
   EXPECT_EQ(in->dataExtents, 70000u);
   EXPECT_TRUE(in->bigTime);
   EXPECT_EQ(XfsTimeSeconds(in->modifyTime, in->bigTime), 1700000000);
+
+  // The same flags on a volume without the features are damage: the 32-bit count and the
+  // legacy times are read.
+  sb.featuresIncompat = 0;
+  in = DecodeInode(v3.View(), sb);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->dataExtents, 3u);
+  EXPECT_FALSE(in->bigTime);
 
   v3.Put(0, 0, 2);
   EXPECT_FALSE(DecodeInode(v3.View(), sb));
