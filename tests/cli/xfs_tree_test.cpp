@@ -2,6 +2,9 @@
 // wrote (manifest), also through a secondary superblock and inside a partition table.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <sstream>
+
 #include "cli/xfs_fixture.h"
 
 namespace vellumar::test::xfs {
@@ -67,6 +70,43 @@ TEST(XfsTree, FolderWithARefusedBtreeRootStaysEmpty) {
   const auto listed = ParseListing(r);
   ASSERT_TRUE(listed);
   ExpectListingIs(*listed, expected);
+}
+
+// Modification times as xfs_db shows them (in UTC): bigtime counts on the v5 volume, legacy
+// seconds on the v4 one.
+TEST(XfsTree, TimesAgreeWithXfsDb) {
+  XFS_REQUIRE_COMMAND("ls");
+  if (!HaveTool("xfs_db")) GTEST_SKIP() << "xfs_db (xfsprogs) is not installed";
+  setenv("TZ", "UTC", 1);
+  for (const char* name : {"live-v5", "live-v4"}) {
+    TempDir dir;
+    const std::string image = ImageCopy(name, dir);
+    const ToolResult r = Vellumar(image, {}, {"ls", "/", "-r", "--json"});
+    const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.err;
+    std::vector<std::string> argv{"xfs_db", "-r"}, shown;
+    for (const auto& e : doc["entries"]) {
+      argv.insert(argv.end(), {"-c", "inode " + std::to_string(e["number"].get<unsigned long long>()), "-c",
+                               "p core.mtime.sec"});
+      shown.push_back(e["mtime"].get<std::string>());
+    }
+    argv.push_back(image);
+    ASSERT_GT(shown.size(), 10U) << name;
+    const ToolResult db = RunTool(argv);
+    std::istringstream lines(db.out);
+    std::size_t i = 0;
+    for (std::string line; std::getline(lines, line) && i < shown.size();) {
+      const auto at = line.find("core.mtime.sec = ");
+      if (at == std::string::npos) continue;
+      std::tm tm{};
+      ASSERT_NE(strptime(line.c_str() + at + 17, "%a %b %d %H:%M:%S %Y", &tm), nullptr) << line;
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+      EXPECT_EQ(shown[i], text) << name << " entry " << i;
+      ++i;
+    }
+    EXPECT_EQ(i, shown.size()) << name << ": " << db.err;
+  }
 }
 
 TEST(XfsTree, MissingPathFails) {
