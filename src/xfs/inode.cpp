@@ -17,6 +17,7 @@ std::optional<XfsInode> DecodeInode(ByteView b, const XfsSuperblock& sb) {
   in.blocks = b.U64Be(64);
   in.dataExtents = b.U32Be(76);
   in.forkOffset = b.U8(82);
+  in.flags = b.U16Be(90);
   const bool v3 = in.version >= 3;
   if (v3) {
     in.flags2 = b.U64Be(120);

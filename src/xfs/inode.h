@@ -29,6 +29,7 @@ struct XfsInode {
   uint64_t blocks = 0;          //  64 di_nblocks
   uint64_t dataExtents = 0;     //  76 di_nextents, or the u64 at 24 on NREXT64 inodes of NREXT64 volumes
   uint8_t forkOffset = 0;       //  82 di_forkoff (× 8 bytes from the data fork)
+  uint16_t flags = 0;           //  90 di_flags (0x1: data on the realtime device)
   uint64_t flags2 = 0;          // 120 di_flags2 (v3)
   uint64_t ownNumber = 0;       // 152 di_ino (v3)
   bool bigTime = false;         // di_flags2 0x8 on a bigtime volume

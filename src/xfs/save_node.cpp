@@ -150,6 +150,11 @@ bool SaveFile(CXfsVolume& volume, const VolumeView& view, const XfsNode& node, c
     return false;
   }
   if (inode->Type() == xfs_mode::kSymlink) return SaveLink(volume, view, *inode, node, path, failures, tally);
+  // The extents of a realtime file address the realtime device, which is not this volume.
+  if ((inode->flags & 0x1) != 0 && volume.superblock.rtBlocks != 0) {
+    Fail(failures, path, "data on the realtime device");
+    return false;
+  }
   DestinationFile file;
   if (!OpenDestinationFile(file, path)) {
     Fail(failures, path, std::strerror(errno));

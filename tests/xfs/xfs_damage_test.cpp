@@ -331,6 +331,34 @@ TEST(XfsHostileEntries, ScannedEntriesNamingTheirFolderOrItsAncestorsAreSkipped)
   EXPECT_EQ(underBig, 298u);
 }
 
+// A realtime file's extents address the realtime device: with such a device in the geometry
+// (sb_rblocks) the file is refused instead of written from the data device's blocks; the flag
+// on a volume without one is damage, and the data is read as usual.
+TEST(XfsSaveRealtime, RealtimeFilesAreRefusedWhereTheirDataIsElsewhere) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "r", {{"rt.bin", 'f', std::string(9000, 'r')}, {"plain", 'f', "p"}}, {});
+  const uint64_t rt = TreePaths(Open(image)->volume->rootNode).at("rt.bin")->inodeNumber;
+  XfsDb(image, {"inode " + std::to_string(rt), "write -d core.realtime 1"});
+  for (const bool rtDevice : {false, true}) {
+    if (rtDevice) XfsDb(image, {"sb 0", "write -d rblocks 4096"});
+    auto o = Open(image);
+    ASSERT_TRUE(o->ok);
+    NullProgress progress;
+    std::vector<SaveFailure> failures;
+    const std::string out = dir.File(rtDevice ? "with" : "without");
+    EXPECT_EQ(SaveNode(*o->volume, *o->image.view, o->volume->rootNode, out, progress, 0, &failures), !rtDevice);
+    EXPECT_EQ(ReadFile(out + "/plain"), "p");
+    if (rtDevice) {
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_EQ(failures[0].reason, "data on the realtime device");
+      EXPECT_FALSE(std::filesystem::exists(out + "/rt.bin"));
+    } else {
+      EXPECT_EQ(ReadFile(out + "/rt.bin"), std::string(9000, 'r'));
+    }
+  }
+}
+
 TEST(XfsHostileEntries, EntriesNamingTheirAncestorsAreIgnored) {
   if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
   TempDir dir;
