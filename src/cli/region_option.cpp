@@ -61,32 +61,32 @@ void SetFileSystem(PartitionInfo& region, const std::string& fs, const BlockDevi
 }  // namespace
 
 std::optional<RegionSpec> ParseRegion(std::string_view text, std::string& error) {
-  RegionSpec spec;
+  RegionSpec request;
   const auto first = text.find(':');
   const auto second = first == std::string_view::npos ? first : text.find(':', first + 1);
   const std::string_view count =
       first == std::string_view::npos ? std::string_view{}
                                       : text.substr(first + 1, second == std::string_view::npos ? second : second - first - 1);
-  if (first == std::string_view::npos || !ParseSectors(text.substr(0, first), spec.startSector) ||
-      !ParseSectors(count, spec.sectorCount)) {
+  if (first == std::string_view::npos || !ParseSectors(text.substr(0, first), request.startSector) ||
+      !ParseSectors(count, request.sectorCount)) {
     error = "--region " + std::string(text) + ": expected START:COUNT[:FS] in sectors";
     return std::nullopt;
   }
   if (second != std::string_view::npos) {
-    spec.fs = text.substr(second + 1);
-    if (spec.fs != "xfs" && spec.fs != "ntfs" && spec.fs != "fat32" && spec.fs != "fat16" && spec.fs != "ext") {
+    request.fs = text.substr(second + 1);
+    if (request.fs != "xfs" && request.fs != "ntfs" && request.fs != "fat32" && request.fs != "fat16" && request.fs != "ext") {
       error = "--region " + std::string(text) + ": FS must be one of xfs, ntfs, fat32, fat16, ext";
       return std::nullopt;
     }
   }
-  return spec;
+  return request;
 }
 
-bool AddRegion(const RegionSpec& spec, DiskInfo& disk, DevicePool& pool, std::string& error) {
+bool AddRegion(const RegionSpec& request, DiskInfo& disk, DevicePool& pool, std::string& error) {
   const uint64_t diskSectors = disk.sizeBytes / SECTOR_SIZE;
-  if (spec.startSector > diskSectors || spec.sectorCount > diskSectors - spec.startSector) {
-    error = "数值填写过大，请改写！ (region " + std::to_string(spec.startSector) + "+" +
-            std::to_string(spec.sectorCount) + " on a disk of " + std::to_string(diskSectors) + " sectors)";
+  if (request.startSector > diskSectors || request.sectorCount > diskSectors - request.startSector) {
+    error = "数值填写过大，请改写！ (region " + std::to_string(request.startSector) + "+" +
+            std::to_string(request.sectorCount) + " on a disk of " + std::to_string(diskSectors) + " sectors)";
     return false;
   }
   const BlockDevice* device = pool.Get(disk.devicePath);
@@ -98,9 +98,9 @@ bool AddRegion(const RegionSpec& spec, DiskInfo& disk, DevicePool& pool, std::st
   std::optional<uint64_t> last;
   if (!disk.partitions.empty()) last = RegionNumber(disk.partitions.back().name);
   region.name = "Region " + std::to_string(last ? *last + 1 : 0) + " on " + DiskIdentity(disk);
-  region.startSector = spec.startSector;
-  region.sectorCount = spec.sectorCount;
-  SetFileSystem(region, spec.fs, *device);
+  region.startSector = request.startSector;
+  region.sectorCount = request.sectorCount;
+  SetFileSystem(region, request.fs, *device);
   disk.partitions.push_back(region);
   return true;
 }

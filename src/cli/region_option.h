@@ -25,6 +25,6 @@ std::optional<RegionSpec> ParseRegion(std::string_view text, std::string& error)
 // one more than the number of the disk's last partition when that one is a region, else 0.
 // Without FS the first sector decides (NTFS, FAT32, FAT16 boot sector, XFS superblock).
 // False with error when the region ends beyond the disk or the disk cannot be read.
-bool AddRegion(const RegionSpec& spec, DiskInfo& disk, DevicePool& pool, std::string& error);
+bool AddRegion(const RegionSpec& request, DiskInfo& disk, DevicePool& pool, std::string& error);
 
 }  // namespace vellumar::cli

@@ -61,12 +61,12 @@ int Session::Load() {
   }
   for (const std::string& text : context_.regions) {
     std::string error;
-    const auto spec = ParseRegion(text, error);
-    if (!spec) {
+    const auto request = ParseRegion(text, error);
+    if (!request) {
       PrintFailure(error);
       return kExitUsage;
     }
-    if (!AddRegion(*spec, *first, pool_, error)) {
+    if (!AddRegion(*request, *first, pool_, error)) {
       PrintFailure("--region " + text + ": " + error);
       return kExitUsage;
     }
