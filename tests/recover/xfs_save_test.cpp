@@ -37,19 +37,6 @@ std::map<std::string, std::string> Listing(const fs::path& root, const fs::path&
   return out;
 }
 
-// Replaces the name bytes of one short-form directory entry (namelen, offset u16, name) with
-// another name of the same length; the image must hold the entry exactly once.
-void PatchShortFormName(const std::string& image, const std::string& from, const std::string& to) {
-  ASSERT_EQ(from.size(), to.size());
-  const std::string head = ReadFile(image);
-  std::vector<std::size_t> hits;
-  for (std::size_t p = head.find(from, 3); p != std::string::npos; p = head.find(from, p + 1)) {
-    if (static_cast<uint8_t>(head[p - 3]) == from.size()) hits.push_back(p);
-  }
-  ASSERT_EQ(hits.size(), 1u) << "entry " << from;
-  WriteAt(image, hits[0], to);
-}
-
 struct OpenedVolume {
   OpenImage image;
   RecordingMessages messages;
@@ -68,6 +55,29 @@ std::unique_ptr<OpenedVolume> Open(const std::string& path) {
   return v;
 }
 
+// Replaces the name bytes of one short-form directory entry (namelen, offset u16, name) of a
+// top-level folder with another name of the same length. Only the folder's own inode is
+// searched: a short name's bytes may stand anywhere else in the image (uuids, times).
+void PatchShortFormName(const std::string& image, const std::string& folder, const std::string& from,
+                        const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  const XfsNode* node = nullptr;
+  for (const XfsNode& c : v->volume->rootNode.children)
+    if (c.name == folder) node = &c;
+  ASSERT_TRUE(node) << "no folder " << folder;
+  uint64_t begin = 0;
+  ASSERT_TRUE(v->volume->InodeToOffset(node->inodeNumber, begin));
+  const std::string inode = ReadFile(image).substr(begin, v->volume->superblock.inodeSize);
+  std::vector<std::size_t> hits;
+  for (std::size_t p = inode.find(from, 3); p != std::string::npos; p = inode.find(from, p + 1)) {
+    if (static_cast<uint8_t>(inode[p - 3]) == from.size()) hits.push_back(p);
+  }
+  ASSERT_EQ(hits.size(), 1u) << "entry " << from;
+  WriteAt(image, begin + hits[0], to);
+}
+
 TEST(XfsSave, HostileNamesStayInsideTheDestinationAndOverwriteNothing) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
   TempDir dir;
@@ -83,12 +93,12 @@ TEST(XfsSave, HostileNamesStayInsideTheDestinationAndOverwriteNothing) {
                                           {"h3", 'd', ""},
                                           {"h3/" + longName, 'f', "long-name-file"}},
                                          {});
-  PatchShortFormName(image, "K7", "..");
-  PatchShortFormName(image, "J", ".");
-  PatchShortFormName(image, "QsZ", "Q/Z");
-  PatchShortFormName(image, "DD", "..");
+  PatchShortFormName(image, "h", "K7", "..");
+  PatchShortFormName(image, "h", "J", ".");
+  PatchShortFormName(image, "h", "QsZ", "Q/Z");
+  PatchShortFormName(image, "h2", "DD", "..");
   const std::string invalid(255, '\xff');
-  PatchShortFormName(image, longName, invalid);
+  PatchShortFormName(image, "h3", longName, invalid);
 
   auto v = Open(image);
   ASSERT_TRUE(v);
