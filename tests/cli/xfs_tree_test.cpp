@@ -26,7 +26,7 @@ TEST_P(XfsTree, ListsExactlyTheManifestTree) {
 // extents and links made by the kernel (v4 inside user-mode Linux); a volume in a partition.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsTree,
                          ::testing::Values("proto-v4", "proto-v4-1k", "proto-v5", "proto-v5-1k", "proto-v5-ag32",
-                                           "live-v4", "live-v5", "part-v5"),
+                                           "live-v4", "live-v4-1k", "live-v4-i2k", "live-v5", "part-v5"),
                          FixtureParamName);
 
 TEST(XfsTree, ListsOneFolderWithoutItsSubfolders) {
@@ -73,12 +73,12 @@ TEST(XfsTree, FolderWithARefusedBtreeRootStaysEmpty) {
 }
 
 // Modification times as xfs_db shows them (in UTC): bigtime counts on the v5 volume, legacy
-// seconds on the v4 one.
+// seconds on the v4 ones.
 TEST(XfsTree, TimesAgreeWithXfsDb) {
   XFS_REQUIRE_COMMAND("ls");
   if (!HaveTool("xfs_db")) GTEST_SKIP() << "xfs_db (xfsprogs) is not installed";
   setenv("TZ", "UTC", 1);
-  for (const char* name : {"live-v5", "live-v4"}) {
+  for (const char* name : {"live-v5", "live-v4", "live-v4-1k"}) {
     TempDir dir;
     const std::string image = ImageCopy(name, dir);
     const ToolResult r = Vellumar(image, {}, {"ls", "/", "-r", "--json"});
@@ -127,7 +127,7 @@ TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
   TempDir dir;
   std::string image;
   Manifest m;
-  if (name == "live-v5-nosb") {  // damaged by xfs_db when the fixtures were made
+  if (name.ends_with("-nosb")) {  // damaged by xfs_db when the fixtures were made
     image = Image(name);
     m = LoadManifest(name);
   } else {
@@ -143,8 +143,8 @@ TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDamagedSuperblock,
-                         ::testing::Values("live-v5-nosb", "live-v4", "proto-v4", "proto-v4-1k", "proto-v5-1k",
-                                           "proto-v5-ag32"),
+                         ::testing::Values("live-v5-nosb", "live-v4-nosb", "live-v4-1k-nosb", "live-v4-i2k-nosb",
+                                           "proto-v4", "proto-v4-1k", "proto-v5-1k", "proto-v5-ag32"),
                          FixtureParamName);
 
 TEST(XfsDamagedSuperblock, NoCopyLeftFailsClearly) {
