@@ -26,7 +26,7 @@ TEST_P(XfsRecover, WritesEveryFileByteExact) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsRecover,
                          ::testing::Values("proto-v4", "proto-v4-1k", "proto-v5", "proto-v5-1k", "proto-v5-ag32",
-                                           "live-v4", "live-v4-1k", "live-v4-i2k", "live-v5", "part-v5"),
+                                           "live-v4", "live-v4-1k", "live-v4-i2k", "live-v4-d8k", "live-v5", "part-v5"),
                          FixtureParamName);
 
 TEST(XfsRecover, NamedFolderKeepsItsNameAndHolesStayHoles) {

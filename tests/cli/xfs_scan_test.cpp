@@ -35,9 +35,10 @@ TEST_P(XfsDeletedFolder, ScanFindsItsEntries) {
   EXPECT_GE(checked, 61U) << "the manifest's record of /gone";
 }
 
-// "XD2B" blocks (v4; of 8 KiB on 1 KiB blocks in live-v4-1k) and "XDB3" blocks (v5).
+// "XD2B" blocks (v4; of 8 KiB in live-v4-1k and live-v4-d8k) and "XDB3" blocks (v5).
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDeletedFolder,
-                         ::testing::Values("live-v4", "live-v4-1k", "live-v4-i2k", "live-v5"), FixtureParamName);
+                         ::testing::Values("live-v4", "live-v4-1k", "live-v4-i2k", "live-v4-d8k", "live-v5"),
+                         FixtureParamName);
 
 TEST(XfsLostScan, OrphanedFolderIsHiddenFromTheOpenAndRecoveredFromTheScan) {
   XFS_REQUIRE_COMMAND("ls");

@@ -48,7 +48,7 @@ TEST_P(XfsStats, WholeVolumeTotalsAreTheManifests) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsStats,
                          ::testing::Values("proto-v4", "proto-v4-1k", "proto-v5", "proto-v5-1k", "proto-v5-ag32",
-                                           "live-v4", "live-v4-1k", "live-v4-i2k", "live-v5", "part-v5"),
+                                           "live-v4", "live-v4-1k", "live-v4-i2k", "live-v4-d8k", "live-v5", "part-v5"),
                          FixtureParamName);
 
 TEST(XfsStats, FolderTotalsCountLinksAndSparseFilesByByteSize) {

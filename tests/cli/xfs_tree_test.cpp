@@ -26,7 +26,7 @@ TEST_P(XfsTree, ListsExactlyTheManifestTree) {
 // extents and links made by the kernel (v4 inside user-mode Linux); a volume in a partition.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsTree,
                          ::testing::Values("proto-v4", "proto-v4-1k", "proto-v5", "proto-v5-1k", "proto-v5-ag32",
-                                           "live-v4", "live-v4-1k", "live-v4-i2k", "live-v5", "part-v5"),
+                                           "live-v4", "live-v4-1k", "live-v4-i2k", "live-v4-d8k", "live-v5", "part-v5"),
                          FixtureParamName);
 
 TEST(XfsTree, ListsOneFolderWithoutItsSubfolders) {
@@ -144,7 +144,8 @@ TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDamagedSuperblock,
                          ::testing::Values("live-v5-nosb", "live-v4-nosb", "live-v4-1k-nosb", "live-v4-i2k-nosb",
-                                           "proto-v4", "proto-v4-1k", "proto-v5-1k", "proto-v5-ag32"),
+                                           "live-v4-d8k-nosb", "proto-v4", "proto-v4-1k", "proto-v5-1k",
+                                           "proto-v5-ag32"),
                          FixtureParamName);
 
 TEST(XfsDamagedSuperblock, NoCopyLeftFailsClearly) {
