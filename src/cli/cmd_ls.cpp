@@ -2,18 +2,12 @@
 #include <fmt/core.h>
 
 #include <cstdio>
-#include <optional>
-
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/json_output.h"
-#include "cli/session.h"
-#include "cli/stderr_messages.h"
-#include "cli/stop_signal.h"
-#include "cli/terminal_progress.h"
-#include "cli/xfs_tree.h"
+#include "cli/xfs_command.h"
 
 namespace vellumar::cli {
 namespace {
@@ -42,16 +36,11 @@ std::vector<const XfsNode*> Listing(const XfsNode& start, bool recursive) {
 }
 
 int RunLs(const CliContext& context, const LsOptions& options) {
-  TerminalProgress progress(context.quiet);
-  StderrMessages messages(&progress);
-  Session session(context, messages);
-  XfsTree tree;
-  std::optional<VolumeRef> ref;
-  int status = LoadChosenXfsTree(session, options.scan, progress, messages, tree, ref);
-  progress.Clear();
+  XfsCommand command(context);
+  const int status = command.Load(options.scan);
   if (status != 0 && status != kExitStopped) return status;
 
-  const XfsNode* start = FindXfsPath(tree.volume->rootNode, options.path);
+  const XfsNode* start = FindXfsPath(command.tree.volume->rootNode, options.path);
   if (!start) {
     PrintFailure("no such path on the volume: " + options.path);
     return kExitFailed;
@@ -62,8 +51,7 @@ int RunLs(const CliContext& context, const LsOptions& options) {
                                           : std::vector<const XfsNode*>{start};
   if (context.json) {
     // Streamed entry by entry: a listing of millions of nodes never exists as one document.
-    const auto dump = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    std::string head = dump(Json{{"volume", ref->Name()}, {"entries", Json::array()}});
+    std::string head = JsonText(Json{{"volume", command.ref->Name()}, {"entries", Json::array()}});
     head.resize(head.size() - 2);  // without the closing "]}"
     std::fputs(head.c_str(), stdout);
     bool first = true;
@@ -72,7 +60,7 @@ int RunLs(const CliContext& context, const LsOptions& options) {
       const std::string text = fmt::format(
           "{}{{\"path\":{},\"name\":{},\"type\":\"{}\",\"size\":{},\"number\":{},\"parent\":{},"
           "\"ctime\":\"{}\",\"mtime\":\"{}\",\"atime\":\"{}\"}}",
-          first ? "" : ",", dump(XfsPathOf(*n)), dump(n->DisplayName()), XfsTypeText(*n), n->size, n->inodeNumber,
+          first ? "" : ",", JsonText(XfsPathOf(*n)), JsonText(n->DisplayName()), XfsTypeText(*n), n->size, n->inodeNumber,
           n->parent ? n->parent->inodeNumber : 0, TimeText(n->changeTime, n->bigTime),
           TimeText(n->modifyTime, n->bigTime), TimeText(n->accessTime, n->bigTime));
       first = false;

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace vellumar::cli {
 
 // Objects keep the order in which their members were put in, the order the formats document.
 using Json = nlohmann::ordered_json;
+
+// The compact text of a value, invalid UTF-8 replaced.
+std::string JsonText(const Json& value);
 
 void PrintJson(const Json& value);
 
