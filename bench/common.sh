@@ -59,3 +59,25 @@ make_volume() {
   mkfs.xfs -f -q "$@" -p "$proto" "$img"
   xfs_repair -n "$img" >/dev/null 2>&1 || { echo "mkfs.xfs made a damaged $img" >&2; rm -f "$img"; exit 1; }
 }
+
+# million_image: prints the path of BENCH_WORK/million.img, made once: 1,000,000 empty files
+# in 10 folders of 100,000, by a protofile on a sparse 2 GiB image.
+million_image() {
+  local img=$BENCH_WORK/million.img files=1000000
+  if [ ! -f "$img" ]; then
+    : >"$BENCH_WORK/empty"
+    python3 - "$BENCH_WORK/million.proto" "$BENCH_WORK/empty" "$files" <<'PY'
+import sys
+out, empty, files = sys.argv[1], sys.argv[2], int(sys.argv[3])
+lines = ["/dev/null", "0 0", "d--755 0 0"]
+for d in range(10):
+    lines.append(f" d{d} d--755 0 0")
+    lines += [f"  f{e:06d} ---644 0 0 {empty}" for e in range(files // 10)]
+    lines.append(" $")
+lines.append("$")
+open(out, "w").write("\n".join(lines) + "\n")
+PY
+    make_volume "$img" 2G "$BENCH_WORK/million.proto" -i maxpct=50 >&2
+  fi
+  echo "$img"
+}

@@ -4,23 +4,8 @@
 # against cat of the image and the peer xfs_repair -n (which reads every inode and directory).
 source "$(dirname "$0")/common.sh"
 
-img=$BENCH_WORK/million.img
+img=$(million_image)
 files=1000000
-if [ ! -f "$img" ]; then
-  : >"$BENCH_WORK/empty"
-  python3 - "$BENCH_WORK/million.proto" "$BENCH_WORK/empty" "$files" <<'PY'
-import sys
-out, empty, files = sys.argv[1], sys.argv[2], int(sys.argv[3])
-lines = ["/dev/null", "0 0", "d--755 0 0"]
-for d in range(10):
-    lines.append(f" d{d} d--755 0 0")
-    lines += [f"  f{e:06d} ---644 0 0 {empty}" for e in range(files // 10)]
-    lines.append(" $")
-lines.append("$")
-open(out, "w").write("\n".join(lines) + "\n")
-PY
-  make_volume "$img" 2G "$BENCH_WORK/million.proto" -i maxpct=50
-fi
 cat "$img" >/dev/null
 
 t_cat_out=$(measure cat "$img")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A batch save: `vellumar recover` of 12 folders (8 files of 4 MiB each, 384 MiB) with ten
-# jobs at once and with one, against cat of the same files into the same destination (the
+# jobs at once and with one, and of the whole volume named as one folder ("/") with ten, against cat of the same files into the same destination (the
 # limit) and cp -r from a read-only loop mount (the kernel's XFS) where loop devices work.
 source "$(dirname "$0")/common.sh"
 
@@ -32,6 +32,8 @@ read -r t_ten _ < <(measure sh -c 'd=$1 v=$2 i=$3; shift 3; rm -rf "$d" && mkdir
   _ "$dest" "$VELLUMAR" "$img" "${folders[@]}")
 read -r t_one _ < <(measure sh -c 'd=$1 v=$2 i=$3; shift 3; rm -rf "$d" && mkdir "$d" && exec "$v" -i "$i" --quiet recover "$@" -o "$d" --jobs 1' \
   _ "$dest" "$VELLUMAR" "$img" "${folders[@]}")
+read -r t_root _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && exec "$2" -i "$3" --quiet recover / -o "$1" --jobs 10' \
+  _ "$dest" "$VELLUMAR" "$img")
 peer=()
 mnt=$BENCH_WORK/batch-mnt
 mkdir -p "$mnt"
@@ -43,3 +45,4 @@ fi
 rm -rf "$dest"
 row "batch" "recover 12 folders, 384 MiB, --jobs 10" "$t_ten" "cat" "$t_cat" "${peer[@]}"
 row "batch" "recover 12 folders, 384 MiB, --jobs 1" "$t_one" "cat" "$t_cat" "${peer[@]}"
+row "batch" "recover / (one folder), 384 MiB, --jobs 10" "$t_root" "recover 12 folders" "$t_ten" "${peer[@]}"

@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "core/block_device.h"
-#include "partition/file_record.h"
-#include "partition/volume_label.h"
+#include "core/volume_view.h"
+#include "fs/volume_label.h"
+#include "ntfs/file_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto* bytes = reinterpret_cast<const std::byte*>(data);
   std::vector<std::byte> record(bytes, bytes + size);
   vellumar::CheckFileRecord(record);
   vellumar::MemoryDevice device(std::vector<std::byte>(bytes, bytes + size), "fuzz.img");
-  vellumar::ReadVolumeLabel(device, 0, 7);
+  const auto boot = vellumar::ReadBytes(device, 0, 512);
+  vellumar::NtfsLabel(*vellumar::OpenRangeView(device, 0, size), vellumar::ByteView(boot));
   return 0;
 }

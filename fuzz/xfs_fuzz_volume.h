@@ -4,10 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include <memory>
+#include <utility>
 
 #include "core/block_device.h"
 #include "core/volume_view.h"
+#include "xfs/xfs_engine.h"
 #include "xfs/xfs_volume.h"
 
 namespace vellumar::fuzz {
@@ -31,9 +36,52 @@ inline void SmallGeometry(CXfsVolume& volume, bool v5, bool ftype, uint8_t dirbl
   sb.rootInode = 4 << 2;  // block 4 of group 0, index 0
 }
 
+// Aborts unless every delivered and unreadable range lies below the size, in increasing order.
+class CheckingSink : public ByteSink {
+ public:
+  explicit CheckingSink(uint64_t size) : size_(size) {}
+  bool Write(uint64_t offset, std::span<const std::byte> data) override {
+    Check(offset, data.size());
+    return true;
+  }
+  void Unreadable(uint64_t offset, uint64_t length) override {
+    Check(offset, length);
+    unreadable += length;
+  }
+  uint64_t unreadable = 0;
+
+ private:
+  void Check(uint64_t offset, uint64_t length) {
+    if (length == 0 || offset < end_ || offset + length > size_ || offset + length < offset) std::abort();
+    end_ = offset + length;
+  }
+  uint64_t size_;
+  uint64_t end_ = 0;
+};
+
 inline std::vector<std::byte> Bytes(const uint8_t* data, size_t size) {
   const auto* bytes = reinterpret_cast<const std::byte*>(data);
   return std::vector<std::byte>(bytes, bytes + size);
 }
+
+// An XFS engine over bytes with the small geometry (no ftype, directory blocks of one block);
+// File() is its first inode (16, in block 4) as a file node of a size.
+struct SmallXfsEngine {
+  SmallXfsEngine(std::vector<std::byte> bytes, bool v5, Messages& messages)
+      : device(std::move(bytes)), view(OpenRangeView(device, 0, device.Size())), engine(*view, messages) {
+    SmallGeometry(engine.Volume(), v5, false, 0);
+  }
+  static FsNode File(uint64_t size = 0) {
+    FsNode node;
+    node.SetNodeType(node_type::kFile);
+    node.number = 16;
+    node.size = size;
+    return node;
+  }
+
+  MemoryDevice device;
+  std::unique_ptr<VolumeView> view;
+  XfsEngine engine;
+};
 
 }  // namespace vellumar::fuzz

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the release, makes the sample disk images and runs
-# the main job on them: list their disks and volumes; where the build already has the
-# commands, list the XFS volume's files, copy them out and check every copy against the
-# SHA-256 the sample's manifest recorded.
+# the main job on them: list their disks and volumes, then list the files of the XFS, FAT32
+# and NTFS volumes, copy them out and check every copy against the SHA-256 the sample's
+# manifest recorded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,40 +18,51 @@ echo "== vellumar disks -i sample.img -i sample-gpt.img"
 
 has_command() { "$bin" --help | grep -qE "^  $1( |$)"; }
 
-# The XFS volume of sample.img: the partition that starts at sector 77824.
-xfs_start=77824
-xfs_index=$("$bin" -i "$samples/sample.img" disks --json | sed 's/},{/}\n{/g' |
-  grep "\"startSector\":$xfs_start," | sed -n 's/.*"index":\([0-9]*\).*/\1/p' | tail -n 1)
-vol=(--vol "0:$xfs_index")
+# The volume index of the partition of sample.img that starts at a sector.
+index_at() {
+  "$bin" -i "$samples/sample.img" disks --json | sed 's/},{/}\n{/g' |
+    grep "\"startSector\":$1," | sed -n 's/.*"index":\([0-9]*\).*/\1/p' | tail -n 1
+}
 
-if has_command ls; then
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+bad=0
+
+# Lists a volume of sample.img (by its first sector), copies it out and checks every copy
+# against the manifest's SHA-256; root is where the volume's root folder lies in the tree
+# (FAT and NTFS trees hold it as the folder "根目录").
+recover_volume() {
+  local fs=$1 start=$2 root=$3 index
+  index=$(index_at "$start")
+  local vol=(--vol "0:$index")
   echo
-  echo "== vellumar -i sample.img --vol 0:$xfs_index ls -r"
+  echo "== $fs: vellumar -i sample.img --vol 0:$index ls / -r"
   "$bin" -i "$samples/sample.img" "${vol[@]}" ls / -r
-fi
-
-if has_command recover; then
-  out=$(mktemp -d)
-  trap 'rm -rf "$out"' EXIT
   echo
-  echo "== vellumar -i sample.img --vol 0:$xfs_index recover / -o $out/xfs"
-  "$bin" -i "$samples/sample.img" "${vol[@]}" recover / -o "$out/xfs"
+  echo "== $fs: vellumar -i sample.img --vol 0:$index recover / -o $out/$fs"
+  "$bin" -i "$samples/sample.img" "${vol[@]}" recover / -o "$out/$fs" || bad=1
   # The manifest's lines of that volume: {"path": …, "type": "file", "size": …, "sha256": …}
-  bad=0
-  checked=0
+  local checked=0 path sum got
   while IFS=$'\t' read -r path sum; do
-    got=$(sha256sum <"$out/xfs$path" | cut -d' ' -f1) || got=missing
+    got=$(sha256sum <"$out/$fs$root$path" | cut -d' ' -f1) || got=missing
     checked=$((checked + 1))
     if [ "$got" != "$sum" ]; then
-      echo "MISMATCH $path"
+      echo "MISMATCH $fs $path"
       bad=1
     fi
-  done < <(sed -n "/\"startSector\": $xfs_start,/,/]}/p" "$samples/sample.json" |
+  done < <(sed -n '/"image": "sample.img"/,/"image": "sample-gpt.img"/p' "$samples/sample.json" |
+    sed -n "/\"startSector\": $start,/,/]}/p" |
     sed -n 's/.*"path": "\([^"]*\)", "type": "file".*"sha256": "\([0-9a-f]*\)".*/\1\t\2/p')
   if [ "$checked" -eq 0 ]; then
-    echo "the manifest lists no file of the XFS volume: nothing was checked"
+    echo "the manifest lists no file of the $fs volume: nothing was checked"
     bad=1
+  else
+    echo "$fs: $checked recovered files checked against the SHA-256 of the originals"
   fi
-  [ "$bad" -eq 0 ] && echo "all $checked recovered files have the SHA-256 of the originals"
-  exit "$bad"
-fi
+}
+
+recover_volume xfs 77824 ""
+recover_volume fat32 2048 /根目录
+recover_volume ntfs 131072 /根目录
+[ "$bad" -eq 0 ] && echo "every recovered file has the SHA-256 of its original"
+exit "$bad"

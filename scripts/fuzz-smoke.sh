@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a build folder for a few seconds over its corpus.
+# Runs every fuzz target of a build folder for a few seconds over its corpus and its
+# regression inputs.
 # Usage: fuzz-smoke.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=$1
 seconds=$2
-corpus_root="$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus"
+fuzz_root="$(cd "$(dirname "$0")/.." && pwd)/fuzz"
 shopt -s nullglob
 for target in "$build"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   work=$(mktemp -d)
   seeds=()
-  [ -d "$corpus_root/$name" ] && seeds+=("$corpus_root/$name")
+  for dir in "$fuzz_root/corpus/$name" "$fuzz_root/regressions/$name"; do
+    if [ -d "$dir" ]; then seeds+=("$dir"); fi
+  done
   echo "fuzz: $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=0 "$work" "${seeds[@]}" 2>"$work.log" ||
     { tail -n 40 "$work.log"; exit 1; }

@@ -5,15 +5,26 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   # libraries
   qt6-base-dev qt6-tools-dev qt6-l10n-tools libcli11-dev libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # SHA-256 of the recovery report
+  libssl-dev
+  # image formats (EWF, VHD/VHDX, VMDK, QCOW)
+  libewf-dev libvhdi-dev libvmdk-dev libqcow-dev
   # fixture makers and peer tools of the tests
-  xfsprogs e2fsprogs dosfstools mtools ntfs-3g exfatprogs hfsutils
-  fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils
+  xfsprogs e2fsprogs dosfstools mtools ntfs-3g exfatprogs hfsutils testdisk
+  fdisk gdisk lvm2 sleuthkit ldmtool util-linux xz-utils gddrescue fuse3 libfuse3-dev libjpeg-turbo-progs attr
+  qemu-utils ewf-tools
+  # the read-only test watches the opens of the sources
+  strace
   # benchmarks (peak memory)
   time
+  # installation and the Debian package: the icon's sizes, dpkg-shlibdeps
+  librsvg2-bin dpkg-dev python3
+  # the recovery report is checked as XML
+  libxml2-utils
   # GUI tests without a display, and a font for the Chinese texts of the screenshots
   xvfb xauth fonts-wqy-microhei
 )

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the release build and the sanitizer build
-# (AddressSanitizer + UndefinedBehaviorSanitizer), then builds the fuzz targets and runs
-# each one briefly over its corpus.
+# (AddressSanitizer + UndefinedBehaviorSanitizer), the tests that start workers under
+# ThreadSanitizer, then builds the fuzz targets and runs each one briefly over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-for preset in release sanitize; do
+for preset in release sanitize tsan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"

@@ -7,7 +7,7 @@
 namespace vellumar::app {
 
 struct BusyState {
-  std::atomic<int> counter{0};              // worker and filler threads of the window that run
+  std::atomic<int> counter{0};               // worker and filler threads of the window that run
   std::atomic<bool> analysisRunning{false};  // from the start of an open or scan until its fill ends
 
   bool Busy() const { return counter.load() > 0; }

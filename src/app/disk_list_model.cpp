@@ -5,6 +5,7 @@
 #include "app/icons.h"
 #include "app/texts.h"
 #include "core/fs_text.h"
+#include "core/logical_volume_view.h"
 #include "core/text.h"
 
 namespace vellumar::app {
@@ -22,6 +23,39 @@ void AddChild(DiskRow& parent, std::unique_ptr<DiskRow> child) {
 
 }  // namespace
 
+bool IsGroup(const DiskInfo& disk) { return disk.kind == disk_kind::kLvmGroup || disk.kind == disk_kind::kLdmGroup; }
+
+QString DiskRowText(const DiskInfo& disk) {
+  if (disk.kind == disk_kind::kLvmGroup && !disk.devicePath.empty()) return Text(disk.devicePath);
+  return Text(DiskIdentity(disk));
+}
+
+uint64_t DiskSizeBytes(const DiskList& disks, const DiskInfo& disk) {
+  if (disk.kind != disk_kind::kLdmGroup || disk.sizeBytes != 0) return disk.sizeBytes;
+  uint64_t total = 0;
+  for (const DiskInfo& d : disks) {
+    if (d.kind == disk_kind::kDisk && !d.memberId.empty() && d.groupId == disk.groupId) total += d.sizeBytes;
+  }
+  return total;
+}
+
+QString MemberHolderText(const DiskList& disks, const DiskInfo& group, const GroupMember& member) {
+  if (group.kind == disk_kind::kLvmGroup) {
+    const auto holder = FindPhysicalVolumeHolder(disks, group, member.id);
+    if (!holder) return {};
+    return Text(holder->disk->devicePath) +
+           (holder->partition ? QStringLiteral(":") + Text(holder->partition->name) : QString());
+  }
+  for (const DiskInfo& d : disks) {
+    if (d.kind == disk_kind::kDisk && d.groupId == group.groupId && d.memberId == member.id) return Text(d.devicePath);
+  }
+  return {};
+}
+
+QString DiskRowPath(const DiskRow& row) {
+  return row.parent ? row.parent->texts[0] + QStringLiteral(",") + row.texts[0] : row.texts[0];
+}
+
 CDiskListModel::CDiskListModel(DiskList& disks, QObject* parent) : QAbstractItemModel(parent), disks_(disks) {
   Refill();
 }
@@ -33,7 +67,11 @@ void CDiskListModel::Refill() {
     auto row = std::make_unique<DiskRow>();
     row->disk = &disk;
     row->row = static_cast<int>(rows_.size());
-    row->texts = {Text(DiskIdentity(disk)), {}, {}, QStringLiteral("0"), Size(disk.sizeBytes)};
+    QString name = DiskRowText(disk);
+    // Two groups of one name (from different machines): the later goes by its identity.
+    if (std::any_of(rows_.begin(), rows_.end(), [&](const auto& other) { return other->texts[0] == name; }))
+      name = Text(DiskIdentity(disk));
+    row->texts = {name, {}, {}, QStringLiteral("0"), Size(DiskSizeBytes(disks_, disk))};
     if (disk.kind == disk_kind::kLvmGroup) {
       row->texts[2] = Text(DiskFileSystemText(disk));
       row->colour = kGroupColour;
@@ -43,7 +81,8 @@ void CDiskListModel::Refill() {
         child->logicalVolume = &lv;
         const uint64_t start =
             lv.segments.empty() ? 0 : lv.segments.front().pvStartExtent * disk.extentSize * uint64_t{SECTOR_SIZE};
-        child->texts = {Text(lv.name), {}, Text(lv.fsMarker), Size(start), Size(lv.sizeSectors * SECTOR_SIZE)};
+        child->texts = {Text(lv.name), Text(lv.label), Text(lv.fsMarker), Size(start),
+                        Size(lv.sizeSectors * SECTOR_SIZE)};
         child->colour = kGroupColour;
         AddChild(*row, std::move(child));
       }
@@ -69,6 +108,26 @@ void CDiskListModel::Refill() {
 const DiskRow* CDiskListModel::RowAt(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this) return nullptr;
   return static_cast<const DiskRow*>(index.internalPointer());
+}
+
+const DiskRow* CDiskListModel::FindByPath(const QString& path) const {
+  // Names may hold commas themselves: every row's whole path is compared.
+  for (const auto& disk : rows_) {
+    if (DiskRowPath(*disk) == path) return disk.get();
+    for (const auto& volume : disk->children)
+      if (DiskRowPath(*volume) == path) return volume.get();
+  }
+  return nullptr;
+}
+
+const DiskRow* CDiskListModel::FindRecord(const DiskInfo* disk, const PartitionInfo* partition) const {
+  for (const auto& row : rows_) {
+    if (row->disk != disk) continue;
+    if (partition == nullptr) return row.get();
+    for (const auto& volume : row->children)
+      if (volume->partition == partition) return volume.get();
+  }
+  return nullptr;
 }
 
 QModelIndex CDiskListModel::IndexOf(const DiskRow* row, int column) const {

@@ -28,6 +28,19 @@ struct DiskRow {
 
 inline const QColor kGroupColour(0, 128, 0);
 
+bool IsGroup(const DiskInfo& disk);
+// The text of a disk's row: a volume group goes by its name (an LVM2 group's devicePath, a
+// dynamic-disk group's identity), anything else by its identity.
+QString DiskRowText(const DiskInfo& disk);
+// A disk's size; a dynamic-disk group's is that of its member disks in the list.
+uint64_t DiskSizeBytes(const DiskList& disks, const DiskInfo& disk);
+// Where a member of a group lies ("/dev/sdb", "/img/a.img:p2"); empty while it is missing.
+QString MemberHolderText(const DiskList& disks, const DiskInfo& group, const GroupMember& member);
+
+// The text that names a row outside the tree (the imaging dialog's fields): a disk's text, or
+// its disk's text, "," and the volume's text.
+QString DiskRowPath(const DiskRow& row);
+
 class CDiskListModel : public QAbstractItemModel {
   Q_OBJECT
 
@@ -39,6 +52,10 @@ class CDiskListModel : public QAbstractItemModel {
   const DiskRow* RowAt(const QModelIndex& index) const;
   QModelIndex IndexOf(const DiskRow* row, int column = 0) const;
   int DiskCount() const { return static_cast<int>(rows_.size()); }
+  // The row DiskRowPath names, or nullptr.
+  const DiskRow* FindByPath(const QString& path) const;
+  // The row of a disk, or of a partition of it (partition not nullptr); nullptr when not listed.
+  const DiskRow* FindRecord(const DiskInfo* disk, const PartitionInfo* partition = nullptr) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;

@@ -10,6 +10,7 @@
 
 #include "app/texts.h"
 #include "app/tree_list_view.h"
+#include "core/image_info.h"
 #include "core/logical_volume_view.h"
 #include "core/text.h"
 
@@ -24,6 +25,39 @@ QString SizeWithSectors(uint64_t sectors) {
 
 // An image's record: discovery numbers physical disks only.
 bool IsImage(const DiskInfo& disk) { return disk.diskNumber.empty(); }
+
+// An image file's format, the other files it reads and what its acquisition stored.
+void AddImageRows(const ImageInfo& image, std::vector<std::pair<QString, QString>>& rows) {
+  QString format = Text(ImageFormatText(image.format));
+  if (!image.variant.empty()) format += QStringLiteral(" (%1)").arg(Text(image.variant));
+  rows.emplace_back(T("镜像格式"), format);
+  if (!image.files.empty()) {
+    QString files;
+    for (const std::string& f : image.files) files += Text(f) + QStringLiteral(";");
+    const char* caption = image.format == ImageFormat::kEwf    ? "分段文件"
+                          : image.format == ImageFormat::kVmdk ? "数据文件"
+                                                               : "父镜像";
+    rows.emplace_back(T(caption), files);
+  }
+  if (!image.damage.empty()) rows.emplace_back(T("镜像损坏"), Text(image.damage));
+  static const std::pair<const char*, const char*> kCaptions[] = {{"md5", "MD5"},
+                                                                  {"sha1", "SHA1"},
+                                                                  {"caseNumber", "案件编号"},
+                                                                  {"evidenceNumber", "证据编号"},
+                                                                  {"examiner", "检验人"},
+                                                                  {"description", "描述"},
+                                                                  {"notes", "备注"},
+                                                                  {"acquired", "获取时间"},
+                                                                  {"softwareVersion", "获取软件版本"},
+                                                                  {"model", "型号"},
+                                                                  {"serialNumber", "序列号"}};
+  for (const ImageInfo::Value& v : image.acquisition) {
+    QString caption = Text(v.label);
+    for (const auto& [key, text] : kCaptions)
+      if (v.key == key) caption = T(text);
+    rows.emplace_back(caption, Text(v.value));
+  }
+}
 
 }  // namespace
 
@@ -69,15 +103,32 @@ std::vector<std::pair<QString, QString>> PropertyRows(const DiskList& disks, con
     }
     rows.emplace_back(T("系统对象"), objects);
     rows.emplace_back(T("大小"), SizeWithSectors(lv.sizeSectors));
+  } else if (IsGroup(disk)) {
+    // A group is no device: its kind, name, size and every member its metadata lists, with
+    // where it lies or that it is missing.
+    const bool lvm = disk.kind == disk_kind::kLvmGroup;
+    rows.emplace_back(T("驱动类型"), lvm ? T("LVM2 卷组") : T("动态磁盘组"));
+    rows.emplace_back(T("名称"), DiskRowText(disk));
+    if (lvm) rows.emplace_back(QStringLiteral("UUID"), Text(disk.diskNumber).remove(QLatin1Char('"')));
+    const uint64_t size = DiskSizeBytes(disks, disk);
+    rows.emplace_back(T("大小"), Text(SizeText(size)) + QStringLiteral(" (%1 sec)").arg(size / SECTOR_SIZE));
+    for (const GroupMember& member : disk.groupMembers) {
+      const QString holder = MemberHolderText(disks, disk, member);
+      rows.emplace_back(
+          T("成员") + QStringLiteral(" ") + Text(member.name),
+          holder.isEmpty() ? T("缺失") + QStringLiteral(" (") + Text(member.idText) + QStringLiteral(")") : holder);
+    }
   } else {
     rows.emplace_back(T("驱动类型"), physical ? T("物理驱动-硬盘") : T("系统文件"));
     rows.emplace_back(T("名称"), physical ? Text(DiskIdentity(disk)) : Text(disk.devicePath));
     rows.emplace_back(T("系统对象"), Text(disk.devicePath));
-    rows.emplace_back(T("大小"), Text(SizeText(disk.sizeBytes)) +
-                                                 QStringLiteral(" (%1 sec)").arg(disk.sizeBytes / SECTOR_SIZE));
+    rows.emplace_back(T("大小"),
+                      Text(SizeText(disk.sizeBytes)) + QStringLiteral(" (%1 sec)").arg(disk.sizeBytes / SECTOR_SIZE));
     if (physical) {
       rows.emplace_back(T("扇区大小"), QStringLiteral("512B"));
       rows.emplace_back(T("分区大小"), Text(SizeText(disk.sizeBytes)));
+    } else if (disk.kind == disk_kind::kDisk) {
+      AddImageRows(disk.image, rows);
     }
   }
   return rows;
@@ -126,6 +177,10 @@ void CDiskListWindow::Refill() {
   tree_->expandAll();
 }
 
+void CDiskListWindow::Select(const DiskInfo* disk, const PartitionInfo* partition) {
+  if (const DiskRow* row = model_->FindRecord(disk, partition)) tree_->setCurrentIndex(model_->IndexOf(row));
+}
+
 const DiskRow* CDiskListWindow::Selected() const { return model_->RowAt(tree_->currentIndex()); }
 
 void CDiskListWindow::ShowProperties(const QModelIndex& index) {
@@ -144,14 +199,15 @@ void CDiskListWindow::ShowMenu(const QPoint& at) {
   tree_->setCurrentIndex(index);
   QMenu menu(this);
   if (row->IsVolume()) {
-    // The imaging and sector-scan tools are not part of this build yet.
-    menu.addAction(T("创建分区镜像文件     Ctrl+Alt+J"))->setEnabled(false);
-    menu.addAction(T("分区扫描"))->setEnabled(false);
+    menu.addAction(T("创建分区镜像文件     Ctrl+Alt+J"), this, [this, row] { emit imageRequested(row); });
+    menu.addAction(T("分区扫描"), this, [this, row] { emit partitionScanRequested(row); });
+    menu.addAction(T("提取空闲空间"), this, [this, row] { emit freeSpaceRequested(row); });
   } else {
     if (row->disk->kind == disk_kind::kLvmGroup) return;
-    menu.addAction(T("扫描丢失分区    Ctrl+Alt+P"))->setEnabled(false);
-    menu.addAction(T("创建镜像文件    Ctrl+Alt+J"))->setEnabled(false);
-    menu.addAction(T("创建区域        Ctrl+Alt+C"))->setEnabled(false);
+    menu.addAction(T("扫描丢失分区    Ctrl+Alt+P"), this, [this, row] { emit searchRequested(row); });
+    menu.addAction(T("创建镜像文件    Ctrl+Alt+J"), this, [this, row] { emit imageRequested(row); });
+    menu.addAction(T("创建区域        Ctrl+Alt+C"), this, [this, row] { emit regionRequested(row); });
+    menu.addAction(T("分区表操作      Ctrl+Alt+O"), this, [this, row] { emit partitionTableRequested(row); });
     QAction* close = menu.addAction(T("关闭镜像文件"));
     close->setEnabled(IsImage(*row->disk));
     DiskInfo* disk = row->disk;

@@ -22,6 +22,8 @@ class CDiskListWindow : public QWidget {
   explicit CDiskListWindow(AppContext& context, QWidget* parent = nullptr);
 
   void Refill();
+  // Selects the row of a disk or of one of its partitions, when listed.
+  void Select(const DiskInfo* disk, const PartitionInfo* partition = nullptr);
   CDiskListModel* Model() const { return model_; }
   QTreeView* Tree() const { return tree_; }
   QStandardItemModel* Properties() const { return properties_; }
@@ -35,6 +37,16 @@ class CDiskListWindow : public QWidget {
   void volumeDoubleClicked(const DiskRow* row);
   // "关闭镜像文件" on an image's row.
   void closeImageRequested(DiskInfo* disk);
+  // "创建镜像文件" on a disk row, "创建分区镜像文件" on a volume row.
+  void imageRequested(const DiskRow* row);
+  // "提取空闲空间" on a volume row.
+  void freeSpaceRequested(const DiskRow* row);
+  // "分区表操作" on a disk row.
+  void partitionTableRequested(const DiskRow* row);
+  // "扫描丢失分区" and "创建区域" on a disk row, "分区扫描" on a volume row.
+  void searchRequested(const DiskRow* row);
+  void regionRequested(const DiskRow* row);
+  void partitionScanRequested(const DiskRow* row);
 
  private:
   void ShowMenu(const QPoint& at);

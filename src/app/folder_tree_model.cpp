@@ -3,14 +3,15 @@
 #include <QBrush>
 #include <QColor>
 
-#include "app/check_rules.h"
 #include "app/icons.h"
 #include "app/texts.h"
+#include "browse/check_rules.h"
+#include "browse/node_text.h"
 
 namespace vellumar::app {
 
 struct CFolderTreeModel::Item {
-  XfsNode* node = nullptr;  // none: the volume item
+  FsNode* node = nullptr;  // none: the volume item
   Item* parent = nullptr;
   int row = 0;
   std::vector<std::unique_ptr<Item>> children;
@@ -36,20 +37,27 @@ void CFolderTreeModel::Reset(const QString& volumeName) {
   items_.clear();
   volumeName_ = volumeName;
   volume_ = std::make_unique<Item>();
+  root_ = nullptr;
   endResetModel();
 }
 
-SizeTotals CFolderTreeModel::Fill(XfsNode& root) {
+SizeTotals CFolderTreeModel::Fill(FsNode& root, bool showRoot) {
   beginResetModel();
   items_.clear();
   volume_ = std::make_unique<Item>();
+  root_ = &root;
   SizeTotals totals;
   // Only folders get items; a folder's children are visited only when it got one.
   struct Pending {
-    XfsNode* node;
+    FsNode* node;
     Item* parent;
   };
-  std::vector<Pending> pending{{&root, volume_.get()}};
+  std::vector<Pending> pending;
+  if (showRoot)
+    pending.push_back({&root, volume_.get()});
+  else {
+    for (auto it = root.children.rbegin(); it != root.children.rend(); ++it) pending.push_back({&*it, volume_.get()});
+  }
   while (!pending.empty()) {
     const Pending p = pending.back();
     pending.pop_back();
@@ -76,7 +84,7 @@ SizeTotals CFolderTreeModel::Fill(XfsNode& root) {
 
 QModelIndex CFolderTreeModel::VolumeIndex() const { return createIndex(0, 0, volume_.get()); }
 
-QModelIndex CFolderTreeModel::IndexOf(const XfsNode* node, int column) const {
+QModelIndex CFolderTreeModel::IndexOf(const FsNode* node, int column) const {
   Item* item = items_.value(node, nullptr);
   if (item == nullptr) return {};
   return createIndex(item->row, column, item);
@@ -87,7 +95,7 @@ CFolderTreeModel::Item* CFolderTreeModel::ItemAt(const QModelIndex& index) const
   return static_cast<Item*>(index.internalPointer());
 }
 
-XfsNode* CFolderTreeModel::NodeAt(const QModelIndex& index) const {
+FsNode* CFolderTreeModel::NodeAt(const QModelIndex& index) const {
   Item* item = ItemAt(index);
   return item ? item->node : nullptr;
 }
@@ -144,21 +152,21 @@ int CFolderTreeModel::columnCount(const QModelIndex&) const { return 3; }
 QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
   Item* item = ItemAt(index);
   if (item == nullptr) return {};
-  const XfsNode* node = item->node;
+  const FsNode* node = item->node;
   if (node == nullptr) {  // the volume item
     if (role == Qt::DisplayRole && index.column() == 0) return volumeName_;
     if (role == Qt::DecorationRole && index.column() == 0) return DiskIcon();
     if (role == Qt::CheckStateRole && index.column() == 0) {
-      return item->children.empty() ? Qt::Unchecked : ToQt(item->children.front()->node->CheckState());
+      return item->children.empty() ? Qt::Unchecked : ToQt(root_->CheckState());
     }
     return {};
   }
   switch (role) {
     case Qt::DisplayRole:
       switch (index.column()) {
-        case 0: return QString::fromStdString(node->DisplayName());
-        case 1: return QString::number(node->inodeNumber);
-        case 2: return QString::fromStdString(FormatXfsTime(XfsTimeSeconds(node->changeTime, node->bigTime)));
+        case 0: return QString::fromStdString(DisplayName(*node));
+        case 1: return QString::number(node->number);
+        case 2: return QString::fromStdString(FormatNodeTime(node->changeTime));
       }
       return {};
     case Qt::DecorationRole: return index.column() == 0 ? QVariant(FolderIcon()) : QVariant();
@@ -173,7 +181,7 @@ bool CFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, 
   Item* item = ItemAt(index);
   if (item == nullptr || role != Qt::CheckStateRole || index.column() != 0) return false;
   if (item->node == nullptr && item->children.empty()) return false;
-  XfsNode* node = item->node ? item->node : item->children.front()->node;
+  FsNode* node = item->node ? item->node : root_;
   // A click on a partly checked box checks it; the control knows no third click state.
   const uint8_t state = value.toInt() == Qt::Unchecked ? check_state::kUnchecked : check_state::kChecked;
   SetCheck(*node, state);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "browse/subtree_totals.h"
-#include "xfs/xfs_node.h"
+#include "fs/fs_node.h"
 
 namespace vellumar::app {
 
@@ -23,14 +23,15 @@ class CFolderTreeModel : public QAbstractItemModel {
 
   // Only the volume item, named name.
   void Reset(const QString& volumeName);
-  // The volume item with the folders of root below it; the totals of the tree fill (files
-  // with their bytes, folders) are returned.
-  SizeTotals Fill(XfsNode& root);
+  // The volume item with the folders of root below it: root itself as "." (showRoot), else
+  // its folders at the top. The volume item's check box is root's. The totals of the tree
+  // fill (files with their bytes, folders; a hidden root counts nowhere) are returned.
+  SizeTotals Fill(FsNode& root, bool showRoot = true);
 
   QModelIndex VolumeIndex() const;
-  QModelIndex IndexOf(const XfsNode* node, int column = 0) const;
+  QModelIndex IndexOf(const FsNode* node, int column = 0) const;
   // The node of a folder item; nullptr for the volume item.
-  XfsNode* NodeAt(const QModelIndex& index) const;
+  FsNode* NodeAt(const QModelIndex& index) const;
   bool IsVolumeItem(const QModelIndex& index) const;
   // Check states changed elsewhere: every item is drawn again.
   void ChecksChanged();
@@ -46,7 +47,7 @@ class CFolderTreeModel : public QAbstractItemModel {
 
  signals:
   // The operator set a check box.
-  void checkEdited(XfsNode* node);
+  void checkEdited(FsNode* node);
 
  private:
   struct Item;
@@ -54,8 +55,9 @@ class CFolderTreeModel : public QAbstractItemModel {
   void ChecksChangedBelow(Item& item);
 
   std::unique_ptr<Item> volume_;  // the one top-level item
+  FsNode* root_ = nullptr;        // the filled tree's root, whose check box the volume item shows
   QString volumeName_;
-  QHash<const XfsNode*, Item*> items_;
+  QHash<const FsNode*, Item*> items_;
 };
 
 }  // namespace vellumar::app

@@ -60,7 +60,8 @@ void DrawCheck(QPainter& p, const QRectF& box, bool checked) {
   p.setPen(QPen(QColor(0, 140, 0), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   const QPointF a = box.topLeft();
   const qreal w = box.width(), h = box.height();
-  p.drawPolyline(QPolygonF({a + QPointF(w * 0.2, h * 0.5), a + QPointF(w * 0.42, h * 0.75), a + QPointF(w * 0.85, h * 0.22)}));
+  p.drawPolyline(
+      QPolygonF({a + QPointF(w * 0.2, h * 0.5), a + QPointF(w * 0.42, h * 0.75), a + QPointF(w * 0.85, h * 0.22)}));
 }
 
 void DrawFolder(QPainter& p, const QRectF& box) {
@@ -183,8 +184,8 @@ QIcon DiskIcon() {
 }
 
 QIcon FolderIcon() {
-  static const QIcon icon = QIcon::fromTheme(QStringLiteral("folder"),
-                                             QApplication::style()->standardIcon(QStyle::SP_DirIcon));
+  static const QIcon icon =
+      QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon));
   return icon;
 }
 
@@ -194,8 +195,8 @@ QIcon FileIcon(const QString& fileName) {
   const QString type = mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).iconName();
   auto it = cache.find(type);
   if (it != cache.end()) return *it;
-  const QIcon fallback = QIcon::fromTheme(QStringLiteral("text-x-generic"),
-                                          QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+  const QIcon fallback =
+      QIcon::fromTheme(QStringLiteral("text-x-generic"), QApplication::style()->standardIcon(QStyle::SP_FileIcon));
   const QIcon icon = QIcon::fromTheme(type, fallback);
   cache.insert(type, icon);
   return icon;

@@ -8,8 +8,20 @@
 namespace vellumar::app {
 
 // What a toolbar picture shows.
-enum class Glyph { kOpenImage, kMakeImage, kSearchPartitions, kPartitionTable, kFreeSpace, kRegion, kReopen,
-                   kRecover, kRecoverChecked, kSelectAll, kUnselectAll, kScanFiles };
+enum class Glyph {
+  kOpenImage,
+  kMakeImage,
+  kSearchPartitions,
+  kPartitionTable,
+  kFreeSpace,
+  kRegion,
+  kReopen,
+  kRecover,
+  kRecoverChecked,
+  kSelectAll,
+  kUnselectAll,
+  kScanFiles
+};
 
 QIcon CommandIcon(Glyph glyph);
 // The disk and volume items of the trees.

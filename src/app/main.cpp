@@ -35,9 +35,10 @@ int main(int argc, char** argv) {
     if (arg == QStringLiteral("--no-devices")) {
       devices = false;
     } else if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
-      std::fputs("usage: vellumar-gui [--no-devices] [IMAGE...]\n"
-                 "  --no-devices  list only the images named, not the machine's disks\n",
-                 stdout);
+      std::fputs(
+          "usage: vellumar-gui [--no-devices] [IMAGE...]\n"
+          "  --no-devices  list only the images named, not the machine's disks\n",
+          stdout);
       return 0;
     } else {
       images << arg;

@@ -18,17 +18,32 @@
 #include <QUrl>
 
 #include "app/disk_list_window.h"
+#include "app/free_space_extraction.h"
 #include "app/icons.h"
+#include "app/image_dialog.h"
 #include "app/message_box.h"
-#include "app/volume_window.h"
+#include "app/partition_search_command.h"
+#include "app/partition_table_command.h"
+#include "app/region_command.h"
 #include "app/texts.h"
+#include "app/volume_window.h"
 #include "browse/statistics.h"
+#include "fs/fs_kind.h"
 #include "recover/room_test.h"
 
 namespace vellumar::app {
 namespace {
 
 const QString kAppTitle = QString::fromUtf8(kApplicationTitle);
+
+// A volume window's tab title with what holds the volume: a group's name, else the file name
+// of the image or device (fullPath: its whole path).
+QString QualifiedTitle(const CVolumeWindow& window, bool fullPath) {
+  const DiskInfo& disk = window.Disk();
+  const QString path = QString::fromStdString(disk.devicePath);
+  const QString holder = IsGroup(disk) ? DiskRowText(disk) : fullPath ? path : QFileInfo(path).fileName();
+  return window.VolumeName() + QStringLiteral(" (") + holder + QStringLiteral(")");
+}
 
 // Engine messages of the frame's own commands, shown at once.
 class FrameMessages : public Messages {
@@ -75,6 +90,10 @@ CMainFrame::CMainFrame(AppContext& context, QWidget* parent) : QMainWindow(paren
   statusBar()->addPermanentWidget(panes_[1]);
   statusBar()->addPermanentWidget(panes_[2]);
 
+  freeSpace_ = new CFreeSpaceExtraction(context_, this);
+  partitionTable_ = new CPartitionTableCommand(context_, this);
+  search_ = new CPartitionSearchCommand(context_, this);
+  regions_ = new CRegionCommand(context_, this);
   BuildMenus();
   BuildToolBar();
 
@@ -86,10 +105,18 @@ CMainFrame::CMainFrame(AppContext& context, QWidget* parent) : QMainWindow(paren
   connect(diskList_, &CDiskListWindow::volumeDoubleClicked, this,
           [this](const DiskRow* row) { OpenVolumeRow(*row, true); });
   connect(diskList_, &CDiskListWindow::closeImageRequested, this, &CMainFrame::CloseImage);
+  connect(diskList_, &CDiskListWindow::imageRequested, this, &CMainFrame::CreateImage);
+  connect(diskList_, &CDiskListWindow::freeSpaceRequested, freeSpace_, &CFreeSpaceExtraction::Command);
+  connect(diskList_, &CDiskListWindow::partitionTableRequested, partitionTable_, &CPartitionTableCommand::Command);
+  connect(diskList_, &CDiskListWindow::searchRequested, search_, &CPartitionSearchCommand::GeometryCommand);
+  connect(diskList_, &CDiskListWindow::partitionScanRequested, search_, &CPartitionSearchCommand::PartitionScanCommand);
+  connect(diskList_, &CDiskListWindow::regionRequested, this, &CMainFrame::CreateRegion);
+  connect(search_, &CPartitionSearchCommand::searchEnded, this, &CMainFrame::SearchEnded);
   UpdateCommands();
 }
 
 CMainFrame::~CMainFrame() {
+  StopTools();
   // The volume windows go first, while the frame they report to is whole.
   for (int i = tabs_->count() - 1; i > 0; --i) {
     auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
@@ -119,23 +146,20 @@ QAction* CMainFrame::AddCommand(Command id, const QString& text, const QString& 
 }
 
 void CMainFrame::BuildMenus() {
-  // Disk tools whose engines are not part of this build are listed, disabled.
   QAction* open = AddCommand(kOpenImage, T("打开镜像文件     Ctrl+O"), QStringLiteral("Ctrl+O"));
   QAction* exit = AddCommand(kExit, T("关闭             Ctrl+F4"), QStringLiteral("Ctrl+F4"));
-  QAction* region = AddCommand(kCreateRegion, T("创建区域          Ctrl+Alt+C"), {}, false);
-  QAction* image = AddCommand(kCreateImage, T("创建镜像文件      Ctrl+Alt+J"), {}, false);
-  QAction* search = AddCommand(kSearchPartitions, T("扫描丢失分区      Ctrl+Alt+P"), {}, false);
-  AddCommand(kScanDisk, QStringLiteral("&Scan Disk(parition)"), {}, false);
-  AddCommand(kPartitionTable, QString(), {}, false);
-  AddCommand(kFreeSpace, QStringLiteral("&Get Free Room"), {}, false);
+  QAction* region = AddCommand(kCreateRegion, T("创建区域          Ctrl+Alt+C"), QStringLiteral("Ctrl+Alt+C"));
+  QAction* image = AddCommand(kCreateImage, T("创建镜像文件      Ctrl+Alt+J"), QStringLiteral("Ctrl+Alt+J"));
+  QAction* search = AddCommand(kSearchPartitions, T("扫描丢失分区      Ctrl+Alt+P"), QStringLiteral("Ctrl+Alt+P"));
+  QAction* scanDisk = AddCommand(kScanDisk, QStringLiteral("&Scan Disk(parition)"), QStringLiteral("Ctrl+Alt+S"));
+  // On the toolbar and its key only: the text is the button's label.
+  QAction* partitionTable = AddCommand(kPartitionTable, T("分区表操作"), QStringLiteral("Ctrl+Alt+O"));
+  QAction* freeSpace = AddCommand(kFreeSpace, QStringLiteral("&Get Free Room"), QStringLiteral("Ctrl+Alt+G"));
   QAction* reopen = AddCommand(kReopen, T("重新打开磁盘   Ctrl+Alt+D "), QStringLiteral("Ctrl+Alt+D"));
-  QAction* closePart =
-      AddCommand(kClosePartition, T("关闭分区       Ctrl+Shift+C"), QStringLiteral("Ctrl+Shift+C"));
+  QAction* closePart = AddCommand(kClosePartition, T("关闭分区       Ctrl+Shift+C"), QStringLiteral("Ctrl+Shift+C"));
   QAction* recover = AddCommand(kRecover, T("恢复文件       Ctrl+Alt+R"), QStringLiteral("Ctrl+Alt+R"));
-  QAction* recoverChecked =
-      AddCommand(kRecoverChecked, T("恢复选中文件   Ctrl+S"), QStringLiteral("Ctrl+S"));
-  QAction* statistics =
-      AddCommand(kStatistics, T("文件大小统计   Ctrl+Alt+A"), QStringLiteral("Ctrl+Alt+A"));
+  QAction* recoverChecked = AddCommand(kRecoverChecked, T("恢复选中文件   Ctrl+S"), QStringLiteral("Ctrl+S"));
+  QAction* statistics = AddCommand(kStatistics, T("文件大小统计   Ctrl+Alt+A"), QStringLiteral("Ctrl+Alt+A"));
   QAction* selectAll = AddCommand(kSelectAll, T("全部选择         F5"), QStringLiteral("F5"));
   QAction* unselectAll = AddCommand(kUnselectAll, T("取消全部选择     F4"), QStringLiteral("F4"));
   QAction* scan = AddCommand(kScanFiles, T("扫描丢失文件     CTrl+L"), QStringLiteral("Ctrl+L"));
@@ -151,6 +175,8 @@ void CMainFrame::BuildMenus() {
   tools->addAction(region);
   tools->addAction(image);
   tools->addAction(search);
+  tools->addAction(scanDisk);
+  tools->addAction(freeSpace);
   // Present only while a volume window is active.
   volumeMenu_ = menuBar()->addMenu(QStringLiteral("&Recover"));
   for (QAction* a : {reopen, closePart, recover, recoverChecked, statistics, selectAll, unselectAll, scan})
@@ -163,11 +189,30 @@ void CMainFrame::BuildMenus() {
     if (ActiveVolume() != nullptr) return;  // only while the disk list is active
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Img files(*.img)"), QStringLiteral("All files(*)")});
+    // Any file opens by its content; the second filter shows the image formats' usual names.
+    dialog.setNameFilters(
+        {QStringLiteral("Img files(*.img)"),
+         QStringLiteral("Disk images(*.img *.raw *.dd *.E01 *.Ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)"),
+         QStringLiteral("All files(*)")});
     dialog.setDefaultSuffix(QStringLiteral("img"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) OpenImage(dialog.selectedFiles().front());
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      OpenImage(dialog.selectedFiles().front());
   });
   connect(exit, &QAction::triggered, this, &QWidget::close);
+  connect(image, &QAction::triggered, this, [this] { CreateImage(diskList_->Selected()); });
+  connect(region, &QAction::triggered, this, [this] {
+    if (ActiveVolume() == nullptr) CreateRegion(diskList_->Selected());
+  });
+  connect(search, &QAction::triggered, this, [this] {
+    if (ActiveVolume() == nullptr) search_->GeometryCommand(diskList_->Selected());
+  });
+  connect(scanDisk, &QAction::triggered, this, [this] {
+    if (ActiveVolume() == nullptr) search_->DiskScanCommand(diskList_->Selected());
+  });
+  connect(freeSpace, &QAction::triggered, this, [this] { freeSpace_->Command(diskList_->Selected()); });
+  connect(partitionTable, &QAction::triggered, this, [this] {
+    if (ActiveVolume() == nullptr) partitionTable_->Command(diskList_->Selected());
+  });
   connect(reopen, &QAction::triggered, this, [this] {
     if (auto* w = ActiveVolume()) w->Reopen();
   });
@@ -203,13 +248,18 @@ void CMainFrame::BuildToolBar() {
   bar->setMovable(false);
   bar->setIconSize(QSize(48, 48));
   bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  const std::pair<Command, Glyph> buttons[] = {
-      {kOpenImage, Glyph::kOpenImage},     {kCreateImage, Glyph::kMakeImage},
-      {kSearchPartitions, Glyph::kSearchPartitions}, {kPartitionTable, Glyph::kPartitionTable},
-      {kFreeSpace, Glyph::kFreeSpace},     {kCreateRegion, Glyph::kRegion},
-      {kReopen, Glyph::kReopen},           {kRecover, Glyph::kRecover},
-      {kRecoverChecked, Glyph::kRecoverChecked}, {kSelectAll, Glyph::kSelectAll},
-      {kUnselectAll, Glyph::kUnselectAll}, {kScanFiles, Glyph::kScanFiles}};
+  const std::pair<Command, Glyph> buttons[] = {{kOpenImage, Glyph::kOpenImage},
+                                               {kCreateImage, Glyph::kMakeImage},
+                                               {kSearchPartitions, Glyph::kSearchPartitions},
+                                               {kPartitionTable, Glyph::kPartitionTable},
+                                               {kFreeSpace, Glyph::kFreeSpace},
+                                               {kCreateRegion, Glyph::kRegion},
+                                               {kReopen, Glyph::kReopen},
+                                               {kRecover, Glyph::kRecover},
+                                               {kRecoverChecked, Glyph::kRecoverChecked},
+                                               {kSelectAll, Glyph::kSelectAll},
+                                               {kUnselectAll, Glyph::kUnselectAll},
+                                               {kScanFiles, Glyph::kScanFiles}};
   for (const auto& [id, glyph] : buttons) {
     QAction* action = actions_.at(id);
     action->setIcon(CommandIcon(glyph));
@@ -229,17 +279,18 @@ QString CMainFrame::StatusPane(int pane) const { return pane >= 0 && pane < 3 ? 
 
 void CMainFrame::UpdateCommands() {
   CVolumeWindow* volume = ActiveVolume();
-  const bool xfs = volume && volume->FsKind() == fs_kind::kXfs;
+  const bool lostScan = volume && volume->OffersLostScan();
   volumeMenu_->menuAction()->setVisible(volume != nullptr);
   actions_.at(kOpenImage)->setEnabled(volume == nullptr);
   for (Command id : {kReopen, kClosePartition, kRecover, kRecoverChecked, kStatistics, kSelectAll, kUnselectAll})
     actions_.at(id)->setEnabled(volume != nullptr);
-  // Only the XFS engine has a lost-file scan in this build.
-  actions_.at(kScanFiles)->setEnabled(xfs);
+  actions_.at(kScanFiles)->setEnabled(lostScan);
   if (volume) panes_[1]->setText(TotalsText(volume->Totals()));
 }
 
 bool CMainFrame::OpenImage(const QString& path) {
+  // A new disk may join a group whose volume a disk tool reads.
+  if (ToolRunning()) return false;
   FrameMessages messages(this);
   if (!OpenImageFile(path.toStdString(), context_.disks, messages, context_.analysis)) return false;
   diskList_->Refill();
@@ -257,7 +308,22 @@ CVolumeWindow* CMainFrame::OpenVolumeRow(const DiskRow& row, bool doubleClick) {
         return nullptr;
       }
     }
-    if (row.texts[2] != QStringLiteral("SGI XFS")) return nullptr;
+    // A volume nobody recognised gets its file system from the operator first.
+    if (row.partition && row.texts[2].isEmpty()) {
+      if (search_->Refused()) return nullptr;
+      QString chosen;
+      if (!regions_->ChooseFileSystem(row, &chosen)) return nullptr;
+      DiskInfo* disk = row.disk;
+      PartitionInfo* partition = row.partition;
+      diskList_->Refill();
+      diskList_->Select(disk, partition);
+      const DiskRow* typed = diskList_->Model()->FindRecord(disk, partition);
+      if (typed == nullptr || chosen != QStringLiteral("SGI XFS")) return nullptr;
+      return OpenVolumeRow(*typed, true);
+    }
+    // A double-click opens recognised XFS volumes only; FAT and NTFS open with Ctrl+N.
+    const FsKind recognised = row.partition ? row.partition->fsKind : row.logicalVolume->fsKind;
+    if (recognised != FsKind::kXfs) return nullptr;
   }
   auto* window = new CVolumeWindow(context_, *row.disk, row.partition, row.logicalVolume, row.texts[0], key, tabs_);
   connect(window, &CVolumeWindow::statusText, this, [this, window](int pane, const QString& text) {
@@ -269,7 +335,16 @@ CVolumeWindow* CMainFrame::OpenVolumeRow(const DiskRow& row, bool doubleClick) {
     if (auto* w = ActiveVolume()) w->SetAllChecked(false);
   });
   connect(window, &CVolumeWindow::busyChanged, this, &CMainFrame::UpdateCommands);
-  const int tab = tabs_->addTab(window, row.texts[0]);
+  // Volumes of the same name: every such tab names what holds its volume.
+  QString title = row.texts[0];
+  for (int i = 1; i < tabs_->count(); ++i) {
+    auto* other = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
+    if (other == nullptr || other->VolumeName() != row.texts[0]) continue;
+    const bool fullPath = QualifiedTitle(*other, false) == QualifiedTitle(*window, false);
+    tabs_->setTabText(i, QualifiedTitle(*other, fullPath));
+    title = QualifiedTitle(*window, fullPath);
+  }
+  const int tab = tabs_->addTab(window, title);
   tabs_->setCurrentIndex(tab);
   window->Open();
   UpdateCommands();
@@ -296,7 +371,60 @@ void CMainFrame::ShowTabMenu(const QPoint& at) {
   menu.exec(tabs_->tabBar()->mapToGlobal(at));
 }
 
+void CMainFrame::CreateImage(const DiskRow* selected) {
+  if (selected == nullptr) {
+    ShowMessage(this, MessageKind::kError, QStringLiteral("error"), T("请选择源文件"));
+    return;
+  }
+  if (imaging_ && imaging_->Running()) {
+    ShowMessage(this, MessageKind::kInformation, QStringLiteral("waiting"), T("等待当前操作完成！"));
+    return;
+  }
+  if (!imaging_) {
+    imaging_ = new CImgDlg(context_, this);
+    imaging_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  imaging_->SetSource(DiskRowPath(*selected));
+  imaging_->show();
+  imaging_->raise();
+  imaging_->activateWindow();
+}
+
+CImgDlg* CMainFrame::ImagingDialog() const { return imaging_.data(); }
+
+bool CMainFrame::ToolRunning() {
+  if ((imaging_ && imaging_->Running()) || freeSpace_->Running() || search_->Running()) {
+    ShowMessage(this, MessageKind::kInformation, QStringLiteral("waiting"), T("等待当前操作完成！"));
+    return true;
+  }
+  return false;
+}
+
+void CMainFrame::StopTools() {
+  if (imaging_) imaging_->StopAndWait();
+  freeSpace_->StopAndWait();
+  search_->StopAndWait();
+}
+
+void CMainFrame::CreateRegion(const DiskRow* selected) {
+  // The search extends the disks' partitions when it ends: nothing else may meanwhile.
+  if (search_->Refused()) return;
+  const DiskInfo* disk = selected ? selected->disk : nullptr;
+  if (const PartitionInfo* region = regions_->Command(selected)) {
+    diskList_->Refill();
+    diskList_->Select(disk, region);
+  }
+}
+
+void CMainFrame::SearchEnded(DiskInfo* disk, int found) {
+  diskList_->Refill();
+  diskList_->Select(disk);
+  panes_[0]->setText(T("扫描结束：找到 %1 个分区").arg(found));
+}
+
 void CMainFrame::CloseImage(DiskInfo* disk) {
+  // The disk tools read the listed disks: none goes while one runs.
+  if (ToolRunning()) return;
   // The image's volume windows read it: they close first, and the image stays while one works.
   std::vector<CVolumeWindow*> windows;
   for (int i = 1; i < tabs_->count(); ++i) {
@@ -321,9 +449,9 @@ void CMainFrame::ShowStatistics(const QString& text) {
 
 QString CMainFrame::HelpDocument() {
   const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate : {dir + QStringLiteral("/help/index.html"),
-                                   dir + QStringLiteral("/../share/vellumar/help/index.html"),
-                                   QStringLiteral(VELLUMAR_HELP_SOURCE)}) {
+  for (const QString& candidate :
+       {dir + QStringLiteral("/help/index.html"), dir + QStringLiteral("/../share/vellumar/help/index.html"),
+        QStringLiteral(VELLUMAR_HELP_SOURCE)}) {
     if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
   }
   return {};
@@ -349,6 +477,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i))) w->StopAndWait();
   }
   WaitForStatistics();
+  StopTools();
   event->accept();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <map>
 
@@ -17,6 +18,11 @@ class QTabWidget;
 namespace vellumar::app {
 
 class CDiskListWindow;
+class CFreeSpaceExtraction;
+class CPartitionSearchCommand;
+class CPartitionTableCommand;
+class CRegionCommand;
+class CImgDlg;
 class CVolumeWindow;
 struct DiskRow;
 
@@ -28,10 +34,25 @@ QPoint ReadWindowPosition(const QString& path);
 
 // Commands by the ids the system has always given them.
 enum Command : int {
-  kOpenImage = 32792, kExit = 32908, kCreateRegion = 32867, kCreateImage = 32803, kSearchPartitions = 32876,
-  kScanDisk = 32805, kPartitionTable = 32858, kFreeSpace = 32806, kReopen = 32822, kClosePartition = 32912,
-  kRecover = 32854, kRecoverChecked = 32855, kStatistics = 32879, kSelectAll = 32828, kUnselectAll = 32830,
-  kScanFiles = 32874, kHelp = 32808, kAbout = 57664, kNewDocument = 57600
+  kOpenImage = 32792,
+  kExit = 32908,
+  kCreateRegion = 32867,
+  kCreateImage = 32803,
+  kSearchPartitions = 32876,
+  kScanDisk = 32805,
+  kPartitionTable = 32858,
+  kFreeSpace = 32806,
+  kReopen = 32822,
+  kClosePartition = 32912,
+  kRecover = 32854,
+  kRecoverChecked = 32855,
+  kStatistics = 32879,
+  kSelectAll = 32828,
+  kUnselectAll = 32830,
+  kScanFiles = 32874,
+  kHelp = 32808,
+  kAbout = 57664,
+  kNewDocument = 57600
 };
 
 class CMainFrame : public QMainWindow {
@@ -50,11 +71,22 @@ class CMainFrame : public QMainWindow {
 
   // Opens an image file and lists it (what the open-file dialog hands on).
   bool OpenImage(const QString& path);
-  // Opens a window for a volume row; doubleClick adds the tests of the double-click (only
-  // "SGI XFS", never twice). Returns the window, or nullptr.
+  // Opens a window for a volume row; doubleClick adds the tests of the double-click (only a
+  // recognised XFS, never twice). Returns the window, or nullptr.
   CVolumeWindow* OpenVolumeRow(const DiskRow& row, bool doubleClick);
   // Closes a volume window unless it is working; false when it stays.
   bool CloseVolumeWindow(CVolumeWindow* window);
+  // 32803 and the disk list's imaging commands: the imaging dialog with the row as its
+  // source ("请选择源文件" without one, "等待当前操作完成！" while a copy runs).
+  void CreateImage(const DiskRow* selected);
+  // The imaging dialog while it is open, or nullptr.
+  CImgDlg* ImagingDialog() const;
+  CFreeSpaceExtraction* FreeSpace() const { return freeSpace_; }
+  CPartitionTableCommand* PartitionTable() const { return partitionTable_; }
+  CPartitionSearchCommand* PartitionSearch() const { return search_; }
+  CRegionCommand* Regions() const { return regions_; }
+  // "创建区域" on a disk row: the region made is listed and selected.
+  void CreateRegion(const DiskRow* selected);
   // The help document: beside the executable, else where it was installed or built from.
   static QString HelpDocument();
 
@@ -69,6 +101,10 @@ class CMainFrame : public QMainWindow {
   void ShowTabMenu(const QPoint& at);
   void CloseImage(DiskInfo* disk);
   void ShowStatistics(const QString& text);
+  void SearchEnded(DiskInfo* disk, int found);
+  // True (with the busy message shown) while a disk tool reads the disks.
+  bool ToolRunning();
+  void StopTools();
   void Help();
   void About();
 
@@ -77,6 +113,11 @@ class CMainFrame : public QMainWindow {
   CDiskListWindow* diskList_;
   std::map<int, QAction*> actions_;
   QMenu* volumeMenu_ = nullptr;
+  QPointer<CImgDlg> imaging_;
+  CFreeSpaceExtraction* freeSpace_;
+  CPartitionTableCommand* partitionTable_;
+  CPartitionSearchCommand* search_;
+  CRegionCommand* regions_;
   QLabel* panes_[3] = {};
 };
 

@@ -8,14 +8,13 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/texts.h"
 
 namespace vellumar::app {
 namespace {
 
-// Steps closer together than this are handed to the dialog as one report.
-constexpr auto kCoalesce = std::chrono::milliseconds(15);
 // The bar works in ten-thousandths of the range, whatever its width in units.
 constexpr int kBarScale = 10000;
 
@@ -34,38 +33,25 @@ void CProgressBlock::Deliver(F&& call) {
     call(*dialog);
     return;
   }
+  // The report is copied into the queued call: the UI thread never reads the worker's stack,
+  // which the worker's next calls reuse.
   QMetaObject::invokeMethod(
-      dialog, [dialog, &call] { call(*dialog); }, Qt::BlockingQueuedConnection);
+      dialog, [dialog, report = std::forward<F>(call)]() mutable { report(*dialog); }, Qt::BlockingQueuedConnection);
 }
 
 void CProgressBlock::BeginRange(uint64_t range, uint64_t) {
-  {
-    std::lock_guard lock(mutex_);
-    pendingSteps_ = 0;
-    lastDelivery_ = std::chrono::steady_clock::now();
-  }
+  steps_.Restart();
   Deliver([range](CProgressDlg& d) { d.Begin(range, 1); });
 }
 
 void CProgressBlock::Step() {
-  uint64_t steps = 0;
-  {
-    std::lock_guard lock(mutex_);
-    ++pendingSteps_;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastDelivery_ < kCoalesce) return;
-    lastDelivery_ = now;
-    steps = std::exchange(pendingSteps_, 0);
-  }
+  const uint64_t steps = steps_.Step();
+  if (steps == 0) return;
   Deliver([steps](CProgressDlg& d) { d.Advance(steps); });
 }
 
 void CProgressBlock::SetPosition(uint64_t position) {
-  {
-    std::lock_guard lock(mutex_);
-    pendingSteps_ = 0;
-    lastDelivery_ = std::chrono::steady_clock::now();
-  }
+  steps_.Restart();
   Deliver([position](CProgressDlg& d) { d.SetPosition(position); });
 }
 
@@ -75,11 +61,7 @@ void CProgressBlock::SetStatus(std::string_view text) {
 }
 
 void CProgressBlock::Flush() {
-  uint64_t steps = 0;
-  {
-    std::lock_guard lock(mutex_);
-    steps = std::exchange(pendingSteps_, 0);
-  }
+  const uint64_t steps = steps_.Take();
   if (steps > 0) Deliver([steps](CProgressDlg& d) { d.Advance(steps); });
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/step_coalescer.h"
 #include "core/progress.h"
 
 class QLabel;
@@ -47,8 +48,7 @@ class CProgressBlock : public Progress {
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::string text_;
-  uint64_t pendingSteps_ = 0;
-  std::chrono::steady_clock::time_point lastDelivery_{};
+  StepCoalescer steps_;
 };
 
 class CProgressDlg : public QDialog {

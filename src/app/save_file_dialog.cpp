@@ -21,6 +21,7 @@ CMySaveFileDlg::CMySaveFileDlg(QWidget* parent, bool fatVolume) : QDialog(parent
   fatBox_ = new QCheckBox(T("是否以FAT做参考"), this);
   fatBox_->setChecked(fatVolume);
   fatBox_->setVisible(fatVolume);
+  reportBox_ = new QCheckBox(T("写入恢复报告 (DFXML)"), this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -31,11 +32,13 @@ CMySaveFileDlg::CMySaveFileDlg(QWidget* parent, bool fatVolume) : QDialog(parent
   layout->addWidget(field_, 0, 1);
   layout->addWidget(browse_, 0, 2);
   layout->addWidget(fatBox_, 1, 1);
-  layout->addWidget(buttons, 2, 0, 1, 3);
+  layout->addWidget(reportBox_, 2, 1);
+  layout->addWidget(buttons, 3, 0, 1, 3);
 }
 
 QString CMySaveFileDlg::Destination() const { return field_->text(); }
 bool CMySaveFileDlg::UseFat() const { return !fatBox_->isHidden() && fatBox_->isChecked(); }
+bool CMySaveFileDlg::WriteReport() const { return reportBox_->isChecked(); }
 
 void CMySaveFileDlg::TakeBrowsedFolder(const QString& folder) {
   QString path = folder;

@@ -1,5 +1,6 @@
 // The destination dialog of the save commands: caption "Recover", the output folder field,
-// the browse button ">" and the "是否以FAT做参考" box, shown only for FAT volumes.
+// the browse button ">", the "是否以FAT做参考" box, shown only for FAT volumes, and the box
+// that asks for the recovery report (DFXML) in the output folder.
 #pragma once
 
 #include <QDialog>
@@ -19,8 +20,10 @@ class CMySaveFileDlg : public QDialog {
 
   QString Destination() const;
   bool UseFat() const;
+  bool WriteReport() const;
   QLineEdit* Field() const { return field_; }
   QCheckBox* FatBox() const { return fatBox_; }
+  QCheckBox* ReportBox() const { return reportBox_; }
   QPushButton* BrowseButton() const { return browse_; }
 
   // The browse step with the folder the browser returned (empty: cancelled): one trailing
@@ -33,6 +36,7 @@ class CMySaveFileDlg : public QDialog {
   QLineEdit* field_;
   QPushButton* browse_;
   QCheckBox* fatBox_;
+  QCheckBox* reportBox_;
 };
 
 }  // namespace vellumar::app

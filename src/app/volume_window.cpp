@@ -1,5 +1,6 @@
 #include "app/volume_window.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -7,22 +8,27 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "app/check_rules.h"
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app/message_box.h"
 #include "app/progress_dialog.h"
 #include "app/save_file_dialog.h"
+#include "app/save_summary.h"
+#include "app/scan_kind_dialog.h"
 #include "app/texts.h"
 #include "app/tree_list_view.h"
+#include "browse/check_rules.h"
+#include "browse/node_path.h"
 #include "browse/statistics.h"
-#include "core/logical_volume_view.h"
 #include "core/text.h"
+#include "core/volume_opener.h"
+#include "fs/volume_kind.h"
 #include "recover/checked_items.h"
+#include "recover/node_writer.h"
 #include "recover/room_test.h"
 #include "recover/save_operations.h"
-#include "recover/xfs_node_writer.h"
 
 namespace vellumar::app {
 namespace {
@@ -35,33 +41,17 @@ void Error(QWidget* owner, const QString& caption, const QString& text) {
   ShowMessage(owner, MessageKind::kError, caption, text);
 }
 
-// How reports name a node: its display path in the volume.
-std::string NodeLabel(const XfsNode& node) {
-  std::string path;
-  for (const XfsNode* n = &node; n->parent != nullptr; n = n->parent) path.insert(0, "/" + n->DisplayName());
-  return path.empty() ? "/" : path;
+bool Offers(const std::vector<ScanKind>& scans, ScanKind scan) {
+  return std::find(scans.begin(), scans.end(), scan) != scans.end();
 }
 
 }  // namespace
 
-int FsKindOf(uint8_t typeByte) {
-  switch (typeByte) {
-    case 0x83: return fs_kind::kXfs;
-    case 0x0B:
-    case 0x0C: return fs_kind::kFat32;
-    case 0x07:
-    case 0x0D: return fs_kind::kNtfs;
-    case 0x04:
-    case 0x06:
-    case 0x0E: return fs_kind::kFat16;
-    default: return fs_kind::kUnknown;
-  }
-}
+bool CVolumeWindow::OffersLostScan() const { return engine_ && !engine_->Scans().empty(); }
 
 QString TotalsText(const SizeTotals& totals) {
   return T("总大小 ") + QString::fromStdString(StatusBarSizeText(totals.bytes)) + T(" 在 ") +
-         QString::number(totals.folders) + T(" 个文件夹中共有 ") + QString::number(totals.files) +
-         T(" 个文件");
+         QString::number(totals.folders) + T(" 个文件夹中共有 ") + QString::number(totals.files) + T(" 个文件");
 }
 
 CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo* partition,
@@ -86,6 +76,7 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
   fileView_->setModel(fileModel_);
   fileView_->setRootIsDecorated(false);
   fileView_->setUniformRowHeights(true);
+  fileView_->EnableSorting();
   fileView_->setContextMenuPolicy(Qt::CustomContextMenu);
   const int widths[] = {200, 100, 50, 150, 150, 150, 50, 50};
   for (int c = 0; c < CFileListModel::kColumns; ++c) fileView_->setColumnWidth(c, widths[c]);
@@ -93,6 +84,7 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
   // as 2/9, 1/9, 1/18, 1/6, 1/6, 1/6, 1/18, 1/18.
   folderView_->SetColumnShares({1}, 1);
   fileView_->SetColumnShares({4, 2, 1, 3, 3, 3, 1, 1}, 18);
+  fileView_->SetWholeValueColumns({2, 6, 7});
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(folderView_);
@@ -128,23 +120,29 @@ CVolumeWindow::~CVolumeWindow() {
   folderModel_->Reset(volumeName_);
 }
 
+SearchFindings CVolumeWindow::Findings() const { return FindingsOf({&disk_, partition_, logicalVolume_}); }
+
 bool CVolumeWindow::OpenView() {
   if (view_) return true;
-  if (partition_) {
-    view_ = OpenPartitionView(disk_, *partition_, context_.pool);
-  } else if (logicalVolume_) {
-    view_ = OpenLogicalVolumeView(context_.disks, disk_, *logicalVolume_, context_.pool);
-  }
+  view_ = OpenVolume({&disk_, partition_, logicalVolume_}, context_.disks, context_.pool);
   return view_ != nullptr;
 }
 
 void CVolumeWindow::Open() {
   fileModel_->List(nullptr);
   folderModel_->Reset(volumeName_);
-  fsKind_ = logicalVolume_ ? fs_kind::kXfs : FsKindOf(partition_ ? partition_->typeByte : 0);
-  // FAT and NTFS volumes get their folders from the scans.
-  if (fsKind_ != fs_kind::kXfs) return;
-  StartWorker(Work::kOpen);
+  fsKind_ = logicalVolume_ ? EngineKindOf(*logicalVolume_) : partition_ ? EngineKindOf(*partition_) : FsKind::kNone;
+  if (!HasEngine(fsKind_)) {
+    Error(this, kError, T("此版本不能读取 %1 的文件系统！").arg(volumeName_));
+    return;
+  }
+  if (ReadsOnOpen(fsKind_)) {
+    StartWorker(ScanKind::kOpen);
+    return;
+  }
+  // Nothing is read until a scan: the engine waits with an empty tree.
+  engine_ = OpenView() ? MakeEngine(fsKind_, *view_, messages_, Findings()) : nullptr;
+  useAllocationTable_ = true;
 }
 
 bool CVolumeWindow::Working() const {
@@ -165,52 +163,74 @@ void CVolumeWindow::ScanLostFiles() {
     Error(this, kError, BusyText());
     return;
   }
-  if (busy_.analysisRunning) {
+  if (const std::optional<ScanKind> scan = ChooseScan()) StartScan(*scan);
+}
+
+std::optional<ScanKind> CVolumeWindow::ChooseScan() {
+  if (!OffersLostScan()) return std::nullopt;
+  const std::vector<ScanKind> scans = engine_->Scans();
+  if (scans.size() > 1) {
+    CSearchNoFileDlg dialog(scans, this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.ChosenScan();
+  }
+  return scans.front();
+}
+
+std::atomic<bool>& CVolumeWindow::RunningFlag(ScanKind work) {
+  return work == ScanKind::kDeleted ? deletedScanRunning_ : busy_.analysisRunning;
+}
+
+void CVolumeWindow::StartScan(ScanKind scan) {
+  if (Working()) {
+    Error(this, kError, BusyText());
+    return;
+  }
+  if (RunningFlag(scan)) {
     Error(this, kError, T("等待此操作完成！"));
     return;
   }
-  // Only the XFS scan exists: other kinds have no engine to run.
-  if (fsKind_ != fs_kind::kXfs || !volume_) return;
+  if (!engine_ || !Offers(engine_->Scans(), scan)) return;
+  // The scan rebuilds the engine's tree: the views let go of it first.
   totals_ = {};
   fileModel_->List(nullptr);
   folderModel_->Reset(volumeName_);
-  StartWorker(Work::kScan);
+  StartWorker(scan);
 }
 
-void CVolumeWindow::StartWorker(Work work) {
-  if (work == Work::kOpen) volume_ = std::make_unique<CXfsVolume>(messages_);
+void CVolumeWindow::StartWorker(ScanKind work) {
   openDialog_->block().SetStop(false);
-  openDialog_->Start(work == Work::kOpen ? T("展开分区文件") : T("扫描丢失文件"));
-  busy_.analysisRunning = true;
+  openDialog_->Start(work == ScanKind::kOpen ? T("展开分区文件") : T("扫描丢失文件"));
+  RunningFlag(work) = true;
   ++busy_.counter;  // the filler's share, lowered when the tree is filled
   workerRunning_ = true;
   emit busyChanged();
   const bool haveView = OpenView();
   if (worker_.joinable()) worker_.join();
+  if (work == ScanKind::kOpen || !engine_) {
+    engine_ = haveView ? MakeEngine(fsKind_, *view_, messages_, Findings()) : nullptr;
+    useAllocationTable_ = true;
+  }
   worker_ = std::jthread([this, work, haveView] {
+    bool built = false;
     {
       BusyGuard guard(busy_.counter);
       CProgressBlock& block = openDialog_->block();
-      if (haveView) {
-        if (work == Work::kOpen) {
-          volume_->OpenVolume(*view_, block);
-        } else {
-          volume_->ScanVolume(*view_, block);
-        }
-      }
+      if (haveView && engine_) built = engine_->Build(work, block);
       block.Flush();
       block.SetStatus("正在分析文件，请稍后！");
     }
     workerRunning_ = false;
-    QMetaObject::invokeMethod(this, [this, work] { WorkerEnded(work); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, work, haveView, built] { WorkerEnded(work, haveView, built); }, Qt::QueuedConnection);
   });
 }
 
-void CVolumeWindow::WorkerEnded(Work) {
+void CVolumeWindow::WorkerEnded(ScanKind work, bool haveView, bool built) {
   if (worker_.joinable()) worker_.join();
   if (!closing_) {
-    totals_ = folderModel_->Fill(volume_->rootNode);
-    // The tree fill counts the root "." among the folders.
+    totals_ = engine_ ? folderModel_->Fill(engine_->Root(), engine_->ShowsRoot()) : SizeTotals{};
+    // The tree fill counts a shown root "." among the folders.
     const QModelIndex volumeItem = folderModel_->VolumeIndex();
     folderView_->expand(volumeItem);
     const QModelIndex first = folderModel_->index(0, 0, volumeItem);
@@ -222,18 +242,28 @@ void CVolumeWindow::WorkerEnded(Work) {
   }
   openDialog_->Finish();
   messages_.EndOperation();
-  busy_.analysisRunning = false;
+  RunningFlag(work) = false;
   --busy_.counter;
   emit busyChanged();
+  // A stopped open keeps its partial tree without a word; a failed one says so.
+  if (!closing_ && !openDialog_->block().StopRequested()) {
+    if (!haveView) {
+      Error(this, kError, T("%1 无法打开：它所在的磁盘不能读取！").arg(volumeName_));
+    } else if (!built) {
+      Error(this, kError,
+            work == ScanKind::kOpen ? T("%1 的文件系统无法打开，可试“扫描丢失文件”。").arg(volumeName_)
+                                    : T("扫描没有在 %1 上找到可读的文件系统！").arg(volumeName_));
+    }
+  }
 }
 
 void CVolumeWindow::ListFolder(const QModelIndex& item) {
   if (!item.isValid()) return;
   const QModelIndex folder = item.sibling(item.row(), 0);
   if (folderModel_->IsVolumeItem(folder)) {
-    std::vector<XfsNode*> top;
+    std::vector<FsNode*> top;
     for (int r = 0; r < folderModel_->rowCount(folder); ++r) {
-      if (XfsNode* node = folderModel_->NodeAt(folderModel_->index(r, 0, folder))) top.push_back(node);
+      if (FsNode* node = folderModel_->NodeAt(folderModel_->index(r, 0, folder))) top.push_back(node);
     }
     fileModel_->ListTopFolders(std::move(top));
   } else {
@@ -243,7 +273,7 @@ void CVolumeWindow::ListFolder(const QModelIndex& item) {
 }
 
 void CVolumeWindow::EnterFolderRow(const QModelIndex& row) {
-  XfsNode* node = fileModel_->NodeAt(row);
+  FsNode* node = fileModel_->NodeAt(row);
   if (node == nullptr || !node->IsFolder()) return;
   const QModelIndex item = folderModel_->IndexOf(node);
   if (!item.isValid()) return;
@@ -259,29 +289,63 @@ void CVolumeWindow::ChecksEdited() {
 }
 
 void CVolumeWindow::SetAllChecked(bool checked) {
-  if (volume_ && !volume_->rootNode.children.empty()) {
-    SetCheck(volume_->rootNode, checked ? check_state::kChecked : check_state::kUnchecked);
+  if (engine_ && !engine_->Root().children.empty()) {
+    SetCheck(engine_->Root(), checked ? check_state::kChecked : check_state::kUnchecked);
   }
   ChecksEdited();
 }
 
-XfsNode* CVolumeWindow::SelectedFolderNode() const {
+FsNode* CVolumeWindow::SelectedFolderNode() const {
   const QModelIndex current = folderView_->currentIndex();
   if (!current.isValid()) return nullptr;
   const QModelIndex item = current.sibling(current.row(), 0);
-  if (folderModel_->IsVolumeItem(item)) return volume_ ? &volume_->rootNode : nullptr;
+  if (folderModel_->IsVolumeItem(item)) return engine_ ? &engine_->Root() : nullptr;
   return folderModel_->NodeAt(item);
 }
 
-XfsNode* CVolumeWindow::SelectedRowNode() const {
+FsNode* CVolumeWindow::SelectedRowNode() const {
   const QModelIndex current = fileView_->currentIndex();
   return current.isValid() ? fileModel_->NodeAt(current.sibling(current.row(), 0)) : nullptr;
 }
 
-bool CVolumeWindow::AskDestination(QString& destination) {
-  CMySaveFileDlg dialog(this, fsKind_ == fs_kind::kFat32 || fsKind_ == fs_kind::kFat16);
+bool CVolumeWindow::AskDestination(QString& destination, bool& useAllocationTable, bool& writeReport) {
+  CMySaveFileDlg dialog(this, fsKind_ == FsKind::kFat32 || fsKind_ == FsKind::kFat16);
   if (dialog.exec() != QDialog::Accepted) return false;
   destination = dialog.Destination();
+  useAllocationTable = dialog.FatBox()->isHidden() || dialog.UseFat();
+  writeReport = dialog.WriteReport();
+  return true;
+}
+
+std::optional<CVolumeWindow::PendingReport> CVolumeWindow::ReportFor(bool writeReport,
+                                                                     const QString& destination) const {
+  if (!writeReport) return std::nullopt;
+  PendingReport report;
+  report.source = ReportSourceOf({&disk_, partition_, logicalVolume_}, fsKind_, destination.toStdString());
+  return report;
+}
+
+void CVolumeWindow::WriteReport(std::optional<PendingReport>& report) {
+  if (!report) return;
+  const std::string path = ReportPathIn(report->source.destination, report->source.startTime);
+  std::string error;
+  if (WriteDfxmlReport(path, report->source, report->records->Take(), &error)) {
+    emit statusText(2, T("恢复报告: %1").arg(QString::fromStdString(path)));
+  } else {
+    Error(this, kError, T("恢复报告 %1 无法写入: %2").arg(QString::fromStdString(path), QString::fromStdString(error)));
+  }
+  report.reset();
+}
+
+bool CVolumeWindow::TakeAllocationTableChoice(bool useAllocationTable) {
+  // The engine reads by one choice at a time: another one waits for the saves that read.
+  if (scheduler_.SingleRunning() || scheduler_.BatchRunning()) {
+    if (useAllocationTable == useAllocationTable_) return true;
+    Error(this, kError, T("等待当前保存操作完成"));
+    return false;
+  }
+  engine_->SetUseAllocationTable(useAllocationTable);
+  useAllocationTable_ = useAllocationTable;
   return true;
 }
 
@@ -295,11 +359,15 @@ void CVolumeWindow::SaveSelected(bool fromList) {
     return;
   }
   QString destination;
-  if (AskDestination(destination)) SaveSelectedTo(fromList, destination);
+  bool useAllocationTable = true;
+  bool writeReport = false;
+  if (AskDestination(destination, useAllocationTable, writeReport))
+    SaveSelectedTo(fromList, destination, useAllocationTable, writeReport);
 }
 
-void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination) {
-  XfsNode* node = fromList ? SelectedRowNode() : SelectedFolderNode();
+void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination, bool useAllocationTable,
+                                   bool writeReport) {
+  FsNode* node = fromList ? SelectedRowNode() : SelectedFolderNode();
   if (node == nullptr) {
     Error(this, kError, T("请选择文件"));
     return;
@@ -308,11 +376,14 @@ void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination) {
     Error(this, kError, T("选择保存路径"));
     return;
   }
-  if (!view_ || !volume_) return;
-  auto writer = std::make_shared<XfsNodeWriter>(*volume_, *view_);
-  SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodeLabel(*node));
+  if (!engine_ || !TakeAllocationTableChoice(useAllocationTable)) return;
+  auto report = ReportFor(writeReport, destination);
+  auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr);
+  SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodePathOf(*node));
   singleDialog_->block().SetStop(false);
-  if (vellumar::SaveSelected(scheduler_, std::move(job), singleDialog_->block(), messages_) != SaveStart::kStarted) return;
+  if (vellumar::SaveSelected(scheduler_, std::move(job), singleDialog_->block(), messages_) != SaveStart::kStarted)
+    return;
+  singleReport_ = std::move(report);
   singleDialog_->Start(T("正在保存文件"));
   saveWatch_->start();
   emit busyChanged();
@@ -327,40 +398,46 @@ void CVolumeWindow::SaveChecked(bool fromList) {
     Error(this, kError, T("等待当前操作完成"));
     return;
   }
-  if (!fromList && (!volume_ || folderModel_->rowCount(folderModel_->VolumeIndex()) == 0)) {
+  if (!fromList && (!engine_ || folderModel_->rowCount(folderModel_->VolumeIndex()) == 0)) {
     Error(this, kError, T("没有信息"));
     return;
   }
   QString destination;
-  if (AskDestination(destination)) SaveCheckedTo(fromList, destination);
+  bool useAllocationTable = true;
+  bool writeReport = false;
+  if (AskDestination(destination, useAllocationTable, writeReport))
+    SaveCheckedTo(fromList, destination, useAllocationTable, writeReport);
 }
 
-void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination) {
+void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination, bool useAllocationTable,
+                                  bool writeReport) {
   if (destination.isEmpty()) {
     Error(this, kError, T("选择保存路径"));
     return;
   }
-  if (!view_ || !volume_) return;
-  std::vector<const XfsNode*> items;
+  if (!engine_) return;
+  std::vector<const FsNode*> items;
   if (fromList) {
-    if (fileModel_->Folder()) items = CollectCheckedList(*fileModel_->Folder());
+    if (fileModel_->Folder())
+      items = CollectCheckedList(*fileModel_->Folder());
     else {
       for (int r = 0; r < fileModel_->rowCount(); ++r) {
-        const XfsNode* node = fileModel_->NodeAt(fileModel_->index(r, 0));
+        const FsNode* node = fileModel_->NodeAt(fileModel_->index(r, 0));
         if (node->CheckState() != check_state::kUnchecked) items.push_back(node);
       }
     }
-  } else if (volume_->rootNode.CheckState() == check_state::kChecked) {
-    items.push_back(&volume_->rootNode);
-  } else if (volume_->rootNode.CheckState() == check_state::kPartlyChecked) {
-    items = CollectCheckedTree(volume_->rootNode);
+  } else if (engine_->Root().CheckState() == check_state::kChecked) {
+    items.push_back(&engine_->Root());
+  } else if (engine_->Root().CheckState() == check_state::kPartlyChecked) {
+    items = CollectCheckedTree(engine_->Root());
   }
-  if (items.empty()) return;
-  auto writer = std::make_shared<XfsNodeWriter>(*volume_, *view_);
+  if (items.empty() || !TakeAllocationTableChoice(useAllocationTable)) return;
+  auto report = ReportFor(writeReport, destination);
+  auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr);
   std::vector<SaveJob> jobs;
   uint64_t total = 0;
-  for (const XfsNode* node : items) {
-    SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodeLabel(*node));
+  for (const FsNode* node : items) {
+    SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodePathOf(*node));
     job.item = reinterpret_cast<uintptr_t>(node);
     total += TotalSubtree(*node).bytes;
     jobs.push_back(std::move(job));
@@ -368,65 +445,72 @@ void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination) {
   emit statusText(2, T("本次保存 %1 Byte").arg(total));
   batchDialog_->block().SetStop(false);
   batchDialog_->Start(T("正在保存文件"));
-  const SaveStart started = vellumar::SaveChecked(
-      scheduler_, std::move(jobs), SaveScheduler::kMaxBatchThreads, batchDialog_->block(), messages_,
-      [this](const JobReport& report) {
-        auto* node = reinterpret_cast<XfsNode*>(static_cast<uintptr_t>(report.item));
-        const bool stopped = report.stopped;
-        QMetaObject::invokeMethod(
-            this,
-            [this, node, stopped] {
-              SetCheck(*node, check_state::kUnchecked);
-              ChecksEdited();
-              if (!stopped) emit batchJobEnded();
-            },
-            Qt::QueuedConnection);
-      });
+  const SaveStart started = vellumar::SaveChecked(scheduler_, std::move(jobs), SaveScheduler::kMaxBatchThreads,
+                                                  batchDialog_->block(), messages_, [this](const JobReport& report) {
+                                                    auto* node =
+                                                        reinterpret_cast<FsNode*>(static_cast<uintptr_t>(report.item));
+                                                    const bool stopped = report.stopped;
+                                                    QMetaObject::invokeMethod(
+                                                        this,
+                                                        [this, node, stopped] {
+                                                          SetCheck(*node, check_state::kUnchecked);
+                                                          ChecksEdited();
+                                                          if (!stopped) emit batchJobEnded();
+                                                        },
+                                                        Qt::QueuedConnection);
+                                                  });
   if (started != SaveStart::kStarted) {
     batchDialog_->Finish();
     return;
   }
+  batchReport_ = std::move(report);
   saveWatch_->start();
   emit busyChanged();
 }
 
 void CVolumeWindow::WatchSaves() {
+  std::vector<SaveTotals> ended;  // each save that ended gets its summary
   if (!scheduler_.SingleRunning() && singleDialog_->isVisible()) {
     scheduler_.WaitSingle();
     singleDialog_->Finish();
+    ended.push_back(scheduler_.SingleTotals());
+    WriteReport(singleReport_);
   }
   if (!scheduler_.BatchRunning() && batchDialog_->isVisible()) {
     scheduler_.WaitBatch();
     batchDialog_->Finish();
+    ended.push_back(scheduler_.BatchTotals());
+    WriteReport(batchReport_);
   }
   if (!scheduler_.SingleRunning() && !scheduler_.BatchRunning()) {
     saveWatch_->stop();
     messages_.EndOperation();
     emit busyChanged();
   }
+  for (const SaveTotals& totals : ended) ShowSaveSummary(this, totals);
 }
 
 void CVolumeWindow::Statistics(bool fromList) {
   if (fromList) {
-    const XfsNode* node = SelectedRowNode();
+    const FsNode* node = SelectedRowNode();
     emit statisticsResult(QString::fromStdString(StatisticsText(node ? TotalSubtree(*node) : SizeTotals{})));
     return;
   }
-  const XfsNode* node = StatisticsNode(SelectedFolderNode());
+  // The volume item and the root "." both stand for the whole volume.
+  const FsNode* node = SelectedFolderNode();
   ++busy_.counter;
-  const bool started = StartStatistics(
-      [node] { return node ? TotalSubtree(*node) : SizeTotals{}; },
-      [this](const SizeTotals&, const std::string& text) {
-        const QString result = QString::fromStdString(text);
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-              --busy_.counter;
-              emit statisticsResult(result);
-            },
-            Qt::QueuedConnection);
-      },
-      messages_);
+  const bool started = StartStatistics([node] { return node ? TotalSubtree(*node) : SizeTotals{}; },
+                                       [this](const SizeTotals&, const std::string& text) {
+                                         const QString result = QString::fromStdString(text);
+                                         QMetaObject::invokeMethod(
+                                             this,
+                                             [this, result] {
+                                               --busy_.counter;
+                                               emit statisticsResult(result);
+                                             },
+                                             Qt::QueuedConnection);
+                                       },
+                                       messages_);
   if (!started) --busy_.counter;
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/app_context.h"
@@ -15,8 +16,11 @@
 #include "app/tree_list_view.h"
 #include "browse/subtree_totals.h"
 #include "core/volume_view.h"
+#include "fs/fs_engine.h"
+#include "fs/fs_kind.h"
+#include "recover/dfxml_report.h"
 #include "recover/save_scheduler.h"
-#include "xfs/xfs_volume.h"
+#include "recover/written_record.h"
 
 class QTimer;
 
@@ -25,18 +29,6 @@ namespace vellumar::app {
 class CFileListModel;
 class CFolderTreeModel;
 class CProgressDlg;
-
-// fsKind values.
-namespace fs_kind {
-inline constexpr int kUnknown = -1;
-inline constexpr int kFat32 = 0;
-inline constexpr int kNtfs = 1;
-inline constexpr int kFat16 = 2;
-inline constexpr int kXfs = 3;
-}  // namespace fs_kind
-
-// The kind a partition's typeByte gives (kUnknown for a type no engine reads).
-int FsKindOf(uint8_t typeByte);
 
 // "总大小 1.5KB 在 2 个文件夹中共有 3 个文件".
 QString TotalsText(const SizeTotals& totals);
@@ -54,28 +46,39 @@ class CVolumeWindow : public QWidget {
   const QString& Key() const { return key_; }
   const QString& VolumeName() const { return volumeName_; }
   const DiskInfo& Disk() const { return disk_; }
-  int FsKind() const { return fsKind_; }
+  // The file system whose engine the window reads with (kNone: none).
+  vellumar::FsKind VolumeKind() const { return fsKind_; }
   BusyState& Busy() { return busy_; }
   // A thread of the window runs: an open, a scan, statistics or a save.
   bool Working() const;
-  CXfsVolume* Volume() const { return volume_.get(); }
+  FsEngine* Engine() const { return engine_.get(); }
   const SizeTotals& Totals() const { return totals_; }
 
-  // The open: the volume item, then for XFS the whole tree on the worker.
+  // The open: the volume item, then the whole tree on the worker (for a kind whose engine
+  // builds its tree without a scan).
   void Open();
   // 32822: refused while busy, else the tree cleared and opened again.
   void Reopen();
-  // 32874: refused while busy or while an open or scan runs.
+  // 32874: refused while busy; a volume whose engine offers the deleted-files and the
+  // formatted-volume scans asks which (the scan-kind dialog), others run their engine's scan.
   void ScanLostFiles();
+  // The chosen scan: refused while the window works, else started.
+  void StartScan(ScanKind scan);
+  // The window's engine offers a scan for the lost-file scan command.
+  bool OffersLostScan() const;
   // F5 and F4.
   void SetAllChecked(bool checked);
   // Save the selected folder (fromList: the selected row), after asking the destination.
   void SaveSelected(bool fromList);
   // Save the checked items (fromList: the listed folder's checked rows).
   void SaveChecked(bool fromList);
-  // The same with the destination given (what the dialog's OK hands on).
-  void SaveSelectedTo(bool fromList, const QString& destination);
-  void SaveCheckedTo(bool fromList, const QString& destination);
+  // The same with the destination, the "是否以FAT做参考" choice and the report choice given
+  // (what the dialog's OK hands on): useAllocationTable false reads files from consecutive
+  // clusters; writeReport writes the DFXML report of the save into the destination when it ends.
+  void SaveSelectedTo(bool fromList, const QString& destination, bool useAllocationTable = true,
+                      bool writeReport = false);
+  void SaveCheckedTo(bool fromList, const QString& destination, bool useAllocationTable = true,
+                     bool writeReport = false);
   // Statistics of the selected folder (worker) or the selected row (at once).
   void Statistics(bool fromList);
 
@@ -103,17 +106,28 @@ class CVolumeWindow : public QWidget {
   void busyChanged();
 
  private:
-  enum class Work { kOpen, kScan };
-  void StartWorker(Work work);
-  void WorkerEnded(Work work);
+  void StartWorker(ScanKind work);
+  void WorkerEnded(ScanKind work, bool haveView, bool built);
+  std::atomic<bool>& RunningFlag(ScanKind work);
+  std::optional<ScanKind> ChooseScan();
   void ChecksEdited();
   void EnterFolderRow(const QModelIndex& row);
   void ShowFolderMenu(const QPoint& at);
   void ShowFileMenu(const QPoint& at);
   bool OpenView();
-  XfsNode* SelectedFolderNode() const;
-  XfsNode* SelectedRowNode() const;
-  bool AskDestination(QString& destination);
+  // What the lost-partition search recorded of the volume, for its engine.
+  SearchFindings Findings() const;
+  FsNode* SelectedFolderNode() const;
+  FsNode* SelectedRowNode() const;
+  bool AskDestination(QString& destination, bool& useAllocationTable, bool& writeReport);
+  // The records of a save that asks for a report, and where the report goes when it ends.
+  struct PendingReport {
+    std::shared_ptr<WrittenRecords> records = std::make_shared<WrittenRecords>();
+    ReportSource source;
+  };
+  std::optional<PendingReport> ReportFor(bool writeReport, const QString& destination) const;
+  void WriteReport(std::optional<PendingReport>& report);
+  bool TakeAllocationTableChoice(bool useAllocationTable);
   void WatchSaves();
 
   AppContext& context_;
@@ -122,15 +136,19 @@ class CVolumeWindow : public QWidget {
   LvmLogicalVolume* logicalVolume_;
   QString volumeName_;
   QString key_;
-  int fsKind_ = fs_kind::kUnknown;
+  vellumar::FsKind fsKind_ = vellumar::FsKind::kNone;
 
   COperationMessages messages_;
   std::unique_ptr<VolumeView> view_;
-  std::unique_ptr<CXfsVolume> volume_;
+  std::unique_ptr<FsEngine> engine_;
   SizeTotals totals_;
   BusyState busy_;
   std::jthread worker_;
   std::atomic<bool> workerRunning_{false};
+  std::atomic<bool> deletedScanRunning_{false};  // from the start of a deleted-files scan until its fill ends
+  bool useAllocationTable_ = true;               // the engine's choice, as the last save set it
+  std::optional<PendingReport> singleReport_;    // of the running single save
+  std::optional<PendingReport> batchReport_;     // of the running batch
   bool closing_ = false;
 
   CFolderTreeModel* folderModel_;

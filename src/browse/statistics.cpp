@@ -13,14 +13,6 @@ std::string StatisticsText(const SizeTotals& totals) {
          std::to_string(totals.files) + "个文件";
 }
 
-const XfsNode* StatisticsNode(const XfsNode* selected) {
-  if (selected == nullptr || selected->parent != nullptr) return selected;
-  for (const XfsNode& child : selected->children) {
-    if (child.IsFolder()) return &child;
-  }
-  return nullptr;
-}
-
 namespace {
 
 // The process's one statistics worker.

@@ -6,16 +6,12 @@
 
 #include "browse/subtree_totals.h"
 #include "core/messages.h"
-#include "xfs/xfs_node.h"
+#include "fs/fs_node.h"
 
 namespace vellumar {
 
 // "文件统计： 1.5KB在0个文件夹中包含 1个文件".
 std::string StatisticsText(const SizeTotals& totals);
-
-// The node whose totals a selection reports: the volume item (the root) stands for its first
-// top-level folder, as the folder tree shows it; nullptr when there is none.
-const XfsNode* StatisticsNode(const XfsNode* selected);
 
 // Runs compute on the statistics worker and hands its totals and text to done, on that
 // worker. One worker per process: while one runs, a second start shows "正在计算，请稍后..."

@@ -9,7 +9,7 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/stderr_messages.h"
-#include "cli/xfs_command.h"
+#include "cli/volume_command.h"
 
 namespace vellumar::cli {
 namespace {
@@ -20,9 +20,9 @@ struct StatsOptions {
 };
 
 int RunStats(const CliContext& context, const StatsOptions& options) {
-  XfsCommand command(context);
+  VolumeCommand command(context);
   if (const int status = command.Load(options.scan)) return status;
-  const XfsNode* node = FindXfsPath(command.tree.volume->rootNode, options.path);
+  const FsNode* node = FindNodePath(command.tree.engine->Root(), options.path);
   if (!node) {
     PrintFailure("no such path on the volume: " + options.path);
     return kExitFailed;
@@ -38,7 +38,7 @@ int RunStats(const CliContext& context, const StatsOptions& options) {
     return kExitFailed;
   WaitForStatistics();
   if (context.json) {
-    PrintJson(Json{{"path", XfsPathOf(*node)},
+    PrintJson(Json{{"path", NodePathOf(*node)},
                    {"bytes", totals.bytes},
                    {"files", totals.files},
                    {"folders", totals.folders},
@@ -46,18 +46,23 @@ int RunStats(const CliContext& context, const StatsOptions& options) {
   } else {
     fmt::print("{}\n", text);
   }
-  return kExitOk;
+  return command.Finish(kExitOk);
 }
 
 }  // namespace
 
 void AddStatsCommand(CLI::App& app, CliContext& context) {
   auto options = std::make_shared<StatsOptions>();
-  CLI::App* stats = app.add_subcommand("stats", "Bytes, files and folders at and below PATH (default the whole volume)");
+  CLI::App* stats =
+      app.add_subcommand("stats", "Bytes, files and folders at and below PATH (default the whole volume)");
   stats->add_option("PATH", options->path, "A path inside the volume, / separated")->type_name("PATH");
-  stats->add_option("--scan", options->scan, "Build the tree by a scan instead of the open (XFS: lost)")
+  stats
+      ->add_option(
+          "--scan", options->scan,
+          "Build the tree by a scan after the open: lost, deleted, formatted or mft, as the file system offers")
       ->type_name("KIND");
-  stats->callback([&context, options] { context.action = [&context, options] { return RunStats(context, *options); }; });
+  stats->callback(
+      [&context, options] { context.action = [&context, options] { return RunStats(context, *options); }; });
 }
 
 }  // namespace vellumar::cli

@@ -12,5 +12,9 @@ void AddDisksCommand(CLI::App& app, CliContext& context);
 void AddLsCommand(CLI::App& app, CliContext& context);
 void AddRecoverCommand(CLI::App& app, CliContext& context);
 void AddStatsCommand(CLI::App& app, CliContext& context);
+void AddImageCommand(CLI::App& app, CliContext& context);
+void AddFreeSpaceCommand(CLI::App& app, CliContext& context);
+void AddSearchCommand(CLI::App& app, CliContext& context);
+void AddPtableCommand(CLI::App& app, CliContext& context);
 
 }  // namespace vellumar::cli

@@ -2,8 +2,9 @@
 // written as U+FFFD instead of failing the output.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace vellumar::cli {
 

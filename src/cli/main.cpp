@@ -1,3 +1,5 @@
+#include <string>
+
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_context.h"
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   app.fallthrough();
 
   CliContext context;
+  for (int i = 0; i < argc; ++i) context.commandLine += (i == 0 ? "" : " ") + std::string(argv[i]);
   // One value per occurrence, so that `ls -i disk.img /path` keeps /path for the command.
   app.add_option("-i,--image", context.images, "A disk image or block device to add (repeatable, in order)")
       ->type_name("FILE")
@@ -23,6 +26,11 @@ int main(int argc, char** argv) {
                  "(xfs, ntfs, fat32, fat16, ext)")
       ->type_name("START:COUNT[:FS]")
       ->allow_extra_args(false);
+  app.add_option("--find-lost", context.findLost,
+                 "Add the volumes the lost-partition search finds on the first disk, by its geometry or sector "
+                 "by sector; they are listed and opened like partitions")
+      ->check(CLI::IsMember({"geometry", "sectors"}))
+      ->type_name("geometry|sectors");
   app.add_option("--vol", context.volume, "The volume to work on: a name as `disks` lists it, or DISK:INDEX")
       ->type_name("VOLUME");
   app.add_flag("--json", context.json, "Print results as JSON");
@@ -32,6 +40,10 @@ int main(int argc, char** argv) {
   AddLsCommand(app, context);
   AddRecoverCommand(app, context);
   AddStatsCommand(app, context);
+  AddImageCommand(app, context);
+  AddFreeSpaceCommand(app, context);
+  AddSearchCommand(app, context);
+  AddPtableCommand(app, context);
 
   try {
     app.parse(argc, argv);

@@ -2,11 +2,12 @@
 
 #include <charconv>
 
-#include "cli/region_option.h"
 #include "cli/stderr_messages.h"
+#include "cli/terminal_progress.h"
 #include "core/disk_discovery.h"
-#include "core/logical_volume_view.h"
 #include "partition/discover.h"
+#include "tools/partition_search.h"
+#include "tools/region.h"
 
 namespace vellumar::cli {
 namespace {
@@ -27,7 +28,9 @@ std::optional<std::pair<std::size_t, std::size_t>> ParseDiskIndex(const std::str
 
 bool Names(const VolumeRef& v, const std::string& wanted) {
   if (v.Name() == wanted) return true;
-  if (v.partition) return !v.partition->driveLetter.empty() && v.partition->driveLetter == wanted;
+  if (v.partition)
+    return (!v.partition->driveLetter.empty() && v.partition->driveLetter == wanted) ||
+           (!v.partition->volumeName.empty() && v.partition->volumeName == wanted);
   return v.disk->devicePath + "/" + v.logicalVolume->name == wanted;
 }
 
@@ -44,20 +47,37 @@ Session::Session(const CliContext& context, Messages& messages) : context_(conte
 
 int Session::Load() {
   const DiskAnalysis analysis = StandardDiskAnalysis(pool_);
-  if (context_.devices) EnumerateDisks(disks_, messages_, analysis);
+  if (context_.devices) {
+    std::vector<std::string> unopened;
+    EnumerateDisks(disks_, messages_, analysis, {}, &unopened);
+    for (const std::string& disk : unopened) messages_.Show(MessageKind::kWarning, "", "cannot open " + disk);
+  }
   for (const std::string& path : context_.images) {
     NullMessages quiet;  // the failure is told in one line below
     std::string systemError;
     if (!OpenImageFile(path, disks_, quiet, analysis, &systemError)) {
-      PrintFailure(path + ": " + kImageOpenFailedText + " (" + systemError + ")");
+      PrintFailure(ImageOpenFailedText(path, systemError));
       return kExitFailed;
     }
   }
-  if (context_.regions.empty()) return kExitOk;
+  if (context_.regions.empty() && context_.findLost.empty()) return kExitOk;
   DiskInfo* first = disks_.Find([](const DiskInfo& d) { return d.kind == disk_kind::kDisk; });
   if (!first) {
-    PrintFailure("--region needs a disk: give one with -i or --devices");
+    PrintFailure(std::string(context_.findLost.empty() ? "--region" : "--find-lost") +
+                 " needs a disk: give one with -i or --devices");
     return kExitUsage;
+  }
+  if (!context_.findLost.empty()) {
+    // The records found are appended to the disk, after those of its table.
+    TerminalProgress progress(context_.quiet);
+    const SearchResult found = context_.findLost == "sectors"
+                                   ? ScanSectors(*first, pool_, 0, first->sizeBytes / SECTOR_SIZE, progress)
+                                   : SearchByGeometry(*first, pool_, SearchUnit::kCylinder, 0, progress);
+    progress.Clear();
+    if (!found.opened) {
+      PrintFailure(first->devicePath + ": cannot be opened (" + pool_.LastError() + ")");
+      return kExitFailed;
+    }
   }
   for (const std::string& text : context_.regions) {
     std::string error;
@@ -79,8 +99,9 @@ std::vector<VolumeRef> Session::Volumes() const {
   std::size_t diskIndex = 0;
   for (const DiskInfo& disk : disks_) {
     std::size_t index = 0;
-    for (const PartitionInfo& p : disk.partitions) volumes.push_back({diskIndex, index++, &disk, &p, nullptr});
-    for (const LvmLogicalVolume& lv : disk.logicalVolumes) volumes.push_back({diskIndex, index++, &disk, nullptr, &lv});
+    for (const PartitionInfo& p : disk.partitions) volumes.push_back({{&disk, &p, nullptr}, diskIndex, index++});
+    for (const LvmLogicalVolume& lv : disk.logicalVolumes)
+      volumes.push_back({{&disk, nullptr, &lv}, diskIndex, index++});
     ++diskIndex;
   }
   return volumes;
@@ -128,17 +149,14 @@ std::optional<VolumeRef> Session::SelectVolume(int& status) const {
 }
 
 std::unique_ptr<VolumeView> Session::OpenView(const VolumeRef& volume, int& status) {
-  std::unique_ptr<VolumeView> view;
   std::string error;
-  if (volume.partition) {
-    view = OpenPartitionView(*volume.disk, *volume.partition, pool_, &error);
-  } else {
-    view = OpenLogicalVolumeView(disks_, *volume.disk, *volume.logicalVolume, pool_);
-    if (!view) error = "its physical volumes cannot be read";
-  }
+  std::unique_ptr<VolumeView> view = OpenVolume(volume, disks_, pool_, &error);
   if (!view) {
     PrintFailure("cannot open volume " + volume.Name() + ": " + error);
     status = kExitFailed;
+  } else if (CheckVolumeMembers(volume, disks_, pool_) == LayoutHealth::kIncomplete) {
+    PrintFailure("volume " + volume.Name() +
+                 " is incomplete: its bytes on missing or cut-short members are unreadable");
   }
   return view;
 }

@@ -19,18 +19,16 @@
 #include "core/device_pool.h"
 #include "core/disk_list.h"
 #include "core/messages.h"
+#include "core/volume_opener.h"
 #include "core/volume_view.h"
 
 namespace vellumar::cli {
 
 // A volume as `disks` lists it: entry index of a disk, counting the disk's partitions first
 // and then its logical volumes.
-struct VolumeRef {
+struct VolumeRef : vellumar::VolumeRef {
   std::size_t diskIndex = 0;
   std::size_t index = 0;
-  const DiskInfo* disk = nullptr;
-  const PartitionInfo* partition = nullptr;         // a partition, region or dynamic volume,
-  const LvmLogicalVolume* logicalVolume = nullptr;  // or an LVM2 logical volume
   const std::string& Name() const { return partition ? partition->name : logicalVolume->name; }
 };
 
@@ -48,12 +46,13 @@ class Session {
   // Every volume of every disk, in listing order.
   std::vector<VolumeRef> Volumes() const;
 
-  // The volume named by --vol: DISK:INDEX, a partition or dynamic volume name, an LVM2
-  // logical volume name (alone or as GROUP/NAME), or a mount point. Without --vol, the one
-  // volume of the set (physical volumes and dynamic-disk markers do not count).
+  // The volume named by --vol: DISK:INDEX, a partition name, a dynamic volume's own or its
+  // component's name, an LVM2 logical volume name (alone or as GROUP/NAME), or a mount
+  // point. Without --vol, the one volume of the set (physical volumes and dynamic-disk markers do not count).
   std::optional<VolumeRef> SelectVolume(int& status) const;
 
-  // The reader of the volume's bytes.
+  // The reader of the volume's bytes; a line on stderr when some of them lie on missing or
+  // cut-short members.
   std::unique_ptr<VolumeView> OpenView(const VolumeRef& volume, int& status);
 
  private:

@@ -7,6 +7,7 @@
 namespace vellumar::cli {
 
 void StderrMessages::Show(MessageKind kind, std::string_view title, std::string_view text) {
+  if (kind == MessageKind::kError) ++errors_;
   if (progress_) progress_->Clear();
   // The title is the message's caption ("error", "Error", "waiting"); untitled warnings say so.
   if (!title.empty())

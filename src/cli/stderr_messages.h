@@ -1,6 +1,9 @@
 // Messages of the engines as lines on stderr: "vellumar: TITLE: TEXT".
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+
 #include "cli/terminal_progress.h"
 #include "core/messages.h"
 
@@ -11,9 +14,12 @@ class StderrMessages : public Messages {
   // progress (may be null) is cleared before each line so that the bar does not break it.
   explicit StderrMessages(TerminalProgress* progress = nullptr) : progress_(progress) {}
   void Show(MessageKind kind, std::string_view title, std::string_view text) override;
+  // Error messages shown so far.
+  std::size_t Errors() const { return errors_; }
 
  private:
   TerminalProgress* progress_;
+  std::atomic<std::size_t> errors_{0};
 };
 
 // One line "vellumar: TEXT" on stderr: the line of a failed command.

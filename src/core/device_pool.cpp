@@ -1,12 +1,14 @@
 #include "core/device_pool.h"
 
+#include "core/image_device.h"
+
 namespace vellumar {
 
 const BlockDevice* DevicePool::Get(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (auto it = devices_.find(path); it != devices_.end()) return it->second.get();
   if (path.empty()) return nullptr;
-  OpenResult r = OpenReadOnly(path);
+  ImageOpenResult r = OpenImage(path);
   if (!r.device) {
     lastError_ = r.error;
     return nullptr;

@@ -1,5 +1,6 @@
 // Read-only devices by path, opened once and shared by every reader. Positional reads make
-// a shared device safe to use from several threads.
+// a shared device safe to use from several threads. Image files open as the disk their
+// format holds (core/image_device.h).
 #pragma once
 
 #include <map>

@@ -12,6 +12,7 @@
 
 #include "core/ata_identify.h"
 #include "core/disk_identity_text.h"
+#include "core/image_device.h"
 #include "core/mount_points.h"
 #include "core/sysfs_disks.h"
 
@@ -59,12 +60,16 @@ void FinishOperation(DiskList& list, const DiskAnalysis& analysis) {
 
 }  // namespace
 
-void EnumerateDisks(DiskList& list, Messages& messages, const DiskAnalysis& analysis, const DiscoveryRoots& roots) {
+void EnumerateDisks(DiskList& list, Messages& messages, const DiskAnalysis& analysis, const DiscoveryRoots& roots,
+                    std::vector<std::string>* unopened) {
   const std::vector<std::string> names = ListSysfsDisks(roots.sys);
   for (std::size_t index = 0; index < names.size(); ++index) {
     const std::string path = roots.dev + "/" + DevNameOfSysfsName(names[index]);
     OpenResult open = OpenReadOnly(path);
-    if (!open.device) continue;  // no medium, no permission: not listed, as nothing can be read
+    if (!open.device) {  // no medium, no permission: not listed, as nothing can be read
+      if (unopened) unopened->push_back(path + ": " + open.error);
+      continue;
+    }
     std::string error;
     const auto identity = ReadSysfsIdentity(roots.sys, names[index], error);
     if (!identity) {
@@ -96,10 +101,10 @@ void EnumerateDisks(DiskList& list, Messages& messages, const DiskAnalysis& anal
 
 bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, const DiskAnalysis& analysis,
                    std::string* systemError) {
-  OpenResult open = OpenReadOnly(path);
+  ImageOpenResult open = OpenImage(path);
   if (!open.device) {
     if (systemError) *systemError = open.error;
-    messages.Show(MessageKind::kError, "error", kImageOpenFailedText);
+    messages.Show(MessageKind::kError, "error", ImageOpenFailedText(path, open.error));
     return false;
   }
   DiskInfo disk;
@@ -107,6 +112,7 @@ bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, 
   const auto slash = path.find_last_of('/');
   disk.vendorId = slash == std::string::npos ? path : path.substr(slash + 1);
   disk.sizeBytes = open.device->Size();
+  disk.image = std::move(open.info);
   if (analysis.analyseDisk) analysis.analyseDisk(*open.device, disk, list);
   disk.cylinders = static_cast<uint32_t>(disk.sizeBytes / SECTOR_SIZE / 255 / 63);
   disk.tracksPerCylinder = 255;

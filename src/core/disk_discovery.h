@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/block_device.h"
 #include "core/disk_list.h"
@@ -28,18 +29,23 @@ struct DiscoveryRoots {
 };
 
 // Appends one record per physical disk that can be opened (devicePath the /dev path,
-// diskNumber the index in discovery order), attaches mount points to their partitions and
+// diskNumber the index in discovery order; a disk that cannot be opened is left out, and
+// named in unopened as "PATH: the system's text" when given), attaches mount points to their partitions and
 // identifies the logical volumes. Failed queries are reported with the title "Error" and the
 // system's text; the disk is left out only when its identity cannot be read.
-void EnumerateDisks(DiskList& list, Messages& messages, const DiskAnalysis& analysis,
-                    const DiscoveryRoots& roots = {});
+void EnumerateDisks(DiskList& list, Messages& messages, const DiskAnalysis& analysis, const DiscoveryRoots& roots = {},
+                    std::vector<std::string>* unopened = nullptr);
 
-// Opens an image file (or a block device named by path), analyses it and appends it:
-// vendorId the file name, 255 heads, 63 sectors per track. False with a message when it
-// cannot be opened; systemError (when given) receives the system's text.
+// Opens an image file in any of the image formats (or a block device named by path),
+// analyses it and appends it: image its format, vendorId the file name, 255 heads, 63
+// sectors per track. False with a message naming the file and the system's (or the image
+// library's) text when it cannot be opened; systemError (when given) receives that text.
 bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, const DiskAnalysis& analysis,
                    std::string* systemError = nullptr);
 
-inline constexpr const char* kImageOpenFailedText = "文件打开失败，可能另一应用程序正在独占模式访问该文件！";
+// The message of an image that cannot be opened: the file and the system's reason.
+inline std::string ImageOpenFailedText(const std::string& path, const std::string& systemError) {
+  return "文件打开失败：" + path + "（" + systemError + "）";
+}
 
 }  // namespace vellumar

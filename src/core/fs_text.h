@@ -7,8 +7,8 @@
 
 namespace vellumar {
 
-// By typeByte: 0x04, 0x06, 0x0E "FAT16"; 5 "exFAT"; 0x07, 0x0D "NTFS"; 0x0B, 0x0C "FAT32";
-// 25 the Apple fsName; 0x83 the fsMarker ("SGI XFS", "EXT4", …); anything else "".
+// The Apple classification (fsName) of HFS records, else the display text of the recognised
+// kind (fsMarker, set from the probe table); "" when nothing was recognised.
 std::string FileSystemText(const PartitionInfo& partition);
 
 // "LVM" for a volume group record, else "".

@@ -95,8 +95,8 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
 
 std::optional<MountedExtent> ResolveMountedDevice(const std::string& sysRoot, const MountEntry& mount) {
   const fs::path sys(sysRoot);
-  if (auto extent = ExtentOfBlockFolder(sys / "dev" / "block" / (std::to_string(mount.major) + ":" +
-                                                                   std::to_string(mount.minor))))
+  if (auto extent = ExtentOfBlockFolder(sys / "dev" / "block" /
+                                        (std::to_string(mount.major) + ":" + std::to_string(mount.minor))))
     return extent;
   if (mount.source.rfind("/dev/", 0) != 0) return std::nullopt;
   std::string name = mount.source.substr(5);

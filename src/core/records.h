@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/image_info.h"
+#include "fs/fs_kind.h"
+
 namespace vellumar {
 
 inline constexpr uint32_t SECTOR_SIZE = 512;
@@ -69,7 +72,11 @@ struct LvmLogicalVolume {
   std::string name;
   uint64_t sizeSectors = 0;
   uint32_t segmentCount = 0;
-  std::string fsMarker;
+  std::string fsMarker;             // the display text of fsKind
+  FsKind fsKind = FsKind::kNone;    // the file system recognised on the volume
+  std::string label;                // the label of that file system
+  uint64_t claimedSectors = 0;      // what the file system claims, when more than sizeSectors
+  std::vector<FsKind> alsoMatched;  // further file systems whose probes matched too
   std::vector<LvmSegment> segments;
 };
 
@@ -83,12 +90,19 @@ struct PartitionInfo {
   std::string label;
   std::string driveLetter;  // on Linux: the mount point of the volume
   std::string name;
-  std::string fsMarker;
+  std::string volumeName;           // dynamic volume: the volume's own name ("Volume1"; name is its component's)
+  std::string fsMarker;             // the display text of fsKind
+  FsKind fsKind = FsKind::kNone;    // the file system recognised on the volume
+  std::vector<FsKind> alsoMatched;  // further file systems whose probes matched too
   uint64_t sectorCount = 0;
+  // When more than sectorCount: what the partition table or the file system claims, the
+  // record having been cut to what its device holds (or the file system reaching past it).
+  uint64_t claimedSectors = 0;
   uint64_t startSector = 0;
   uint8_t entryKind = 1;
   uint32_t sectorsPerCluster = 0;
   uint64_t clusterBase = 0;
+  uint64_t mftStartSector = 0;  // NTFS found by its master file table: the disk sector of record 0
   uint8_t typeByte = 0;
   uint32_t bytesPerSector = 512;
   uint32_t foundBySearch = 0;
@@ -96,6 +110,14 @@ struct PartitionInfo {
   uint8_t memberLayout = member_layout::kSingle;
   uint16_t stripeSectors = 128;
   std::map<uint8_t, StripeMember> members;
+};
+
+// A member that a group's metadata lists: an LVM2 physical volume or a dynamic disk.
+struct GroupMember {
+  std::string name;        // as the metadata names it: "pv1", "Disk2"
+  std::string id;          // the key its holder is found by: LvmUuidKey of the PV UUID, GuidKey of the disk GUID
+  std::string idText;      // the PV UUID or disk GUID as the metadata writes it
+  std::string deviceHint;  // LVM2: the device the PV was last seen on, as the metadata says
 };
 
 struct DiskInfo {
@@ -124,8 +146,10 @@ struct DiskInfo {
   uint32_t extentSize = 0;
   uint64_t pvDeviceSize = 0;
   uint64_t pvStartSector = 0;
-  uint64_t lvmSeqno = 0;  // LVM group: seqno of the metadata copy its volumes were read from
-  uint64_t ldmDataStart = 0;  // dynamic disk: first sector of its logical disk (PRIVHEAD)
+  uint64_t lvmSeqno = 0;                  // LVM group: seqno of the metadata copy its volumes were read from
+  uint64_t ldmDataStart = 0;              // dynamic disk: first sector of its logical disk (PRIVHEAD)
+  std::vector<GroupMember> groupMembers;  // groups: every member their metadata lists
+  ImageInfo image;                        // an image file: its format and what the acquisition stored
 };
 
 // The text of a disk's item and the key by which it is found again.

@@ -32,8 +32,7 @@ struct SysfsIdentity {
 
 // Reads the identity of <sysRoot>/block/<name>. nullopt with the system's text in error
 // when the disk's device folder cannot be read. Missing attributes stay empty.
-std::optional<SysfsIdentity> ReadSysfsIdentity(const std::string& sysRoot, const std::string& name,
-                                               std::string& error);
+std::optional<SysfsIdentity> ReadSysfsIdentity(const std::string& sysRoot, const std::string& name, std::string& error);
 
 // The /dev name of a sysfs block name ("cciss!c0d0" is /dev/cciss/c0d0).
 std::string DevNameOfSysfsName(const std::string& name);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/read_volume.h"
+#include "core/layout_mapper.h"
+#include "core/member_volume_layout.h"
 
 namespace vellumar {
 namespace {
@@ -16,9 +17,16 @@ class RangeView : public VolumeView {
   ReadOutcome Read(uint64_t offset, std::span<std::byte> out) const override {
     ReadOutcome r;
     const uint64_t n = offset < length_ ? std::min<uint64_t>(out.size(), length_ - offset) : 0;
-    const int64_t got = n ? device_.ReadAt(start_ + offset, out.first(n)) : 0;
-    if (got < 0) r.ok = false;
-    r.bytesRead = got > 0 ? static_cast<uint64_t>(got) : 0;
+    // A device may hand over fewer bytes than asked before its end (a partial transfer):
+    // the rest is asked for again until an error or the end of the device.
+    while (r.bytesRead < n) {
+      const int64_t got = device_.ReadAt(start_ + offset + r.bytesRead, out.subspan(r.bytesRead, n - r.bytesRead));
+      if (got <= 0) {
+        if (got < 0 || start_ + offset + r.bytesRead < device_.Size()) r.ok = false;
+        break;
+      }
+      r.bytesRead += static_cast<uint64_t>(got);
+    }
     std::memset(out.data() + r.bytesRead, 0, out.size() - r.bytesRead);
     return r;
   }
@@ -30,41 +38,17 @@ class RangeView : public VolumeView {
   uint64_t length_;
 };
 
-class MultiDiskView : public VolumeView {
- public:
-  MultiDiskView(const PartitionInfo& partition, DevicePool& pool) : partition_(partition), pool_(pool) {
-    const uint32_t b = partition.bytesPerSector ? partition.bytesPerSector : SECTOR_SIZE;
-    length_ = partition.sectorCount * b;
-  }
-
-  ReadOutcome Read(uint64_t offset, std::span<std::byte> out) const override {
-    ReadOutcome r;
-    const uint64_t n = offset < length_ ? std::min<uint64_t>(out.size(), length_ - offset) : 0;
-    if (n) r.ok = ReadVolume(nullptr, out.data(), n, r.bytesRead, offset, partition_, pool_, &r.missingBytes);
-    std::memset(out.data() + r.bytesRead, 0, out.size() - r.bytesRead);
-    return r;
-  }
-  uint64_t Size() const override { return length_; }
-
- private:
-  PartitionInfo partition_;
-  DevicePool& pool_;
-  uint64_t length_ = 0;
-};
-
 }  // namespace
 
-std::unique_ptr<VolumeView> OpenPartitionView(const DiskInfo& disk, const PartitionInfo& partition,
-                                              DevicePool& pool, std::string* error) {
-  if (partition.memberLayout != member_layout::kSingle)
-    return std::make_unique<MultiDiskView>(partition, pool);
+std::unique_ptr<VolumeView> OpenPartitionView(const DiskInfo& disk, const PartitionInfo& partition, DevicePool& pool,
+                                              std::string* error) {
+  if (partition.memberLayout != member_layout::kSingle) return OpenLayoutView(MemberVolumeLayout(partition, pool));
   const BlockDevice* dev = pool.Get(disk.devicePath);
   if (dev == nullptr) {
     if (error) *error = pool.LastError();
     return nullptr;
   }
-  return std::make_unique<RangeView>(*dev, partition.startSector * SECTOR_SIZE,
-                                     partition.sectorCount * SECTOR_SIZE);
+  return std::make_unique<RangeView>(*dev, partition.startSector * SECTOR_SIZE, partition.sectorCount * SECTOR_SIZE);
 }
 
 std::unique_ptr<VolumeView> OpenRangeView(const BlockDevice& device, uint64_t startByte, uint64_t lengthBytes) {

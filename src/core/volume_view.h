@@ -15,7 +15,7 @@ namespace vellumar {
 struct ReadOutcome {
   uint64_t bytesRead = 0;     // bytes placed from the start of the buffer (short at the volume end)
   uint64_t missingBytes = 0;  // of those, bytes whose device is absent: they read as zeros
-  bool ok = true;             // false on an I/O error or an unreadable layout
+  bool ok = true;             // false on an I/O error
 };
 
 class VolumeView {
@@ -27,10 +27,10 @@ class VolumeView {
   virtual uint64_t Size() const = 0;
 };
 
-// A partition, a region or a dynamic volume (any memberLayout) of a disk.
-// Returns nullptr and sets error when the holding disk cannot be opened.
-std::unique_ptr<VolumeView> OpenPartitionView(const DiskInfo& disk, const PartitionInfo& partition,
-                                              DevicePool& pool, std::string* error = nullptr);
+// A partition, a region or a dynamic volume (any memberLayout, read through the layout
+// mapper) of a disk. Returns nullptr and sets error when the holding disk cannot be opened.
+std::unique_ptr<VolumeView> OpenPartitionView(const DiskInfo& disk, const PartitionInfo& partition, DevicePool& pool,
+                                              std::string* error = nullptr);
 
 // A byte range of one device (tests, scans of a region).
 std::unique_ptr<VolumeView> OpenRangeView(const BlockDevice& device, uint64_t startByte, uint64_t lengthBytes);

@@ -1,15 +1,16 @@
 #include "partition/analyse_disk.h"
 
 #include "core/byte_view.h"
+#include "core/volume_view.h"
+#include "fs/apply_recognition.h"
+#include "fs/boot_sector_tests.h"
+#include "fs/probe_table.h"
 #include "partition/apple_map.h"
-#include "partition/boot_sector_tests.h"
 #include "partition/dynamic_disk.h"
 #include "partition/extended_chain.h"
 #include "partition/gpt.h"
 #include "partition/lvm.h"
 #include "partition/mbr.h"
-#include "partition/volume_label.h"
-#include "xfs/superblock.h"
 
 namespace vellumar {
 
@@ -23,62 +24,57 @@ PartitionInfo WholeDiskRecord() {
   return record;
 }
 
-// Sector 0 without the MBR signature: an LVM2 physical volume, XFS or ext on the whole disk,
-// an Apple partition map or a whole-disk HFS volume.
+// A file system that fills the disk: its size is what it claims, cut to the device; the
+// system id an MBR would give it.
+void AppendWholeDiskVolume(const BlockDevice& device, const Recognition& found, DiskInfo& disk) {
+  PartitionInfo record = WholeDiskRecord();
+  record.typeByte = SystemIdOf(found.kind);
+  record.bytesPerSector = found.sectorSize;
+  record.sectorCount = found.sizeSectors;
+  ClampToDevice(record, device.Size());
+  ApplyRecognition(found, record);
+  disk.partitions.push_back(record);
+}
+
+// Sector 0 without the MBR signature: an LVM2 physical volume, XFS or ext on the whole disk
+// (an XFS whose primary superblock is damaged through a copy), an Apple partition map or a
+// whole-disk HFS volume.
 void AnalyseUnpartitioned(const BlockDevice& device, ByteView head, DiskInfo& disk, DiskList& list) {
   if (HandOverLvmPhysicalVolume(device, disk, nullptr, 0, list)) return;
-  if (const auto sb = LoadSuperblock(head)) {
-    PartitionInfo record = WholeDiskRecord();
-    record.typeByte = type_byte::kLinux;
-    record.fsMarker = "SGI XFS";
-    record.bytesPerSector = sb->sectorSize;
-    record.sectorCount = sb->sectorSize != 0 ? uint64_t{sb->blockSize} * sb->dataBlocks / sb->sectorSize : 0;
-    disk.partitions.push_back(record);
-    return;
-  }
-  const ByteView at1024 = head.Sub(1024);
-  if (CheckExtSuperblock(at1024)) {
-    PartitionInfo record = WholeDiskRecord();
-    record.typeByte = type_byte::kLinux;
-    record.fsMarker = ExtFamilyName(at1024);
-    record.sectorCount = ExtVolumeSectors(at1024, disk.sectorSize);
-    record.label = ExtLabel(at1024);
-    disk.partitions.push_back(record);
+  const auto view = OpenRangeView(device, 0, device.Size());
+  if (const Recognition found = Recognise(*view);
+      found.kind != FsKind::kNone && found.kind != FsKind::kHfs && found.kind != FsKind::kHfsPlus) {
+    AppendWholeDiskVolume(device, found, disk);
     return;
   }
   if (head.Matches(0, "ER")) {
     ReadApplePartitionMap(device, disk, head);
-  } else {
-    ReadWholeDiskHfs(disk, at1024);
+    return;
   }
+  const ByteView at1024 = head.Sub(1024);
+  if (HfsSignatureKind(at1024) != 0) {
+    ReadWholeDiskHfs(disk, at1024);
+    return;
+  }
+  if (const Recognition copy = RecogniseFromCopy(*view); copy.kind != FsKind::kNone)
+    AppendWholeDiskVolume(device, copy, disk);
 }
 
-// A volume boot sector at sector 0 (a "superfloppy"): a jump instruction and one of the four
-// boot-sector tests. Boot loaders start with a jump too (GRUB: EB 63 90), so the jump alone
-// does not decide. False when sector 0 is no volume boot sector.
+// A volume boot sector at sector 0 (a "superfloppy"): a jump instruction and one of the
+// boot-sector file systems. Boot loaders start with a jump too (GRUB: EB 63 90), so the jump
+// alone does not decide. False when sector 0 is no volume boot sector.
 bool AnalyseVolumeAtSectorZero(const BlockDevice& device, ByteView boot, DiskInfo& disk) {
   const bool shortJump = boot.U8(0) == 0xEB && boot.U8(2) == 0x90 && boot.U8(1) != 0x48;
   const bool nearJump = boot.U8(0) == 0xE9 && boot.U8(11) == 0 && boot.U8(12) == 2;
   if (!shortJump && !nearJump) return false;
-  PartitionInfo record = WholeDiskRecord();
-  if (CheckNtfsBoot(boot)) {
-    record.typeByte = type_byte::kNtfs;
-    record.sectorCount = boot.U64Le(40);
-  } else if (CheckFat32Boot(boot)) {
-    record.typeByte = type_byte::kFat32Lba;
-    record.sectorCount = boot.U32Le(32);
-  } else if (CheckFat16Boot(boot)) {
-    record.typeByte = type_byte::kFat16;
-    record.sectorCount = boot.U32Le(32) != 0 ? boot.U32Le(32) : boot.U16Le(19);
-  } else if (CheckExfatBoot(boot)) {
-    record.typeByte = type_byte::kExfat;
-    record.sectorCount = boot.U64Le(72);
-  } else {
-    return false;
+  const Recognition found = Recognise(*OpenRangeView(device, 0, device.Size()));
+  switch (found.kind) {
+    case FsKind::kNtfs:
+    case FsKind::kFat32:
+    case FsKind::kFat16:
+    case FsKind::kExfat: AppendWholeDiskVolume(device, found, disk); return true;
+    default: return false;
   }
-  record.label = ReadVolumeLabel(device, 0, record.typeByte);
-  disk.partitions.push_back(record);
-  return true;
 }
 
 }  // namespace
@@ -101,16 +97,12 @@ void AnalyseDisk(const BlockDevice& device, DiskInfo& disk, DiskList& list) {
     } else if (entry.systemId == kGptProtective) {
       if (ReadGpt(device, entry.firstSector, disk, list, counter) == GptOutcome::kStopDisk) return;
     } else {
-      PartitionInfo record = MakeMbrRecord(device, entry, entry.firstSector, counter, 1);
-      if (entry.systemId == type_byte::kLinux || entry.systemId == type_byte::kLinuxLvm ||
-          entry.systemId == type_byte::kLinuxLvmOld)
-        HandOverLvmPhysicalVolume(device, disk, &record, entry.firstSector, list);
-      disk.partitions.push_back(record);
+      AppendMbrPartition(device, disk, list, MakeMbrRecord(device, entry, entry.firstSector, counter, 1));
       ++counter;
     }
   }
   for (const MbrEntry& entry : entries) {
-    if (entry.Used() && entry.Extended()) ReadExtendedPartition(device, entry.firstSector, disk, counter);
+    if (entry.Used() && entry.Extended()) ReadExtendedPartition(device, entry.firstSector, disk, list, counter);
   }
 }
 

@@ -1,7 +1,7 @@
 #include "partition/apple_map.h"
 
-#include "partition/boot_sector_tests.h"
-#include "partition/mac_roman.h"
+#include "fs/boot_sector_tests.h"
+#include "fs/mac_roman.h"
 #include "partition/mbr.h"
 
 namespace vellumar {
@@ -15,9 +15,7 @@ constexpr std::size_t kBlockCount = 12;  // pmPartBlkCnt
 constexpr std::size_t kName = 16;        // pmPartName, 32 bytes
 constexpr std::size_t kType = 48;        // pmParType, 32 bytes
 
-bool IsHfsType(const std::string& type) {
-  return type == "Apple_HFS" || type == "Apple_HFSX" || type == "Apple_HFS+";
-}
+bool IsHfsType(const std::string& type) { return type == "Apple_HFS" || type == "Apple_HFSX" || type == "Apple_HFS+"; }
 
 PartitionInfo HfsRecord(const DiskInfo& disk) {
   PartitionInfo record;

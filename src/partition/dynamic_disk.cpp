@@ -1,12 +1,13 @@
 #include "partition/dynamic_disk.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
 #include <vector>
 
 #include "core/volume_view.h"
-#include "xfs/superblock.h"
+#include "fs/apply_recognition.h"
 
 namespace vellumar {
 
@@ -37,11 +38,17 @@ void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, DiskList& list)
     // A stripe unit beyond the record's 16 bits cannot be read; 0 makes striped reads fail.
     p.stripeSectors = c.stripeSize <= std::numeric_limits<uint16_t>::max() ? static_cast<uint16_t>(c.stripeSize) : 0;
     if (const auto v = volumes.find(c.parentId); v != volumes.end()) {
+      p.volumeName = v->second->name;
       p.typeByte = v->second->partitionType;
       p.sectorCount = v->second->size;
       p.driveLetter = v->second->driveHint;
     }
-    if (const auto parts = partsOf.find(c.id); parts != partsOf.end()) {
+    if (auto parts = partsOf.find(c.id); parts != partsOf.end()) {
+      const bool spanned = c.layout == member_layout::kSpanned;
+      std::stable_sort(parts->second.begin(), parts->second.end(),
+                       [spanned](const LdmPartition* a, const LdmPartition* b) {
+                         return spanned ? a->volumeOffset < b->volumeOffset : a->column < b->column;
+                       });
       for (const LdmPartition* part : parts->second) {
         if (p.members.size() > std::numeric_limits<uint8_t>::max()) break;  // keys are one byte
         StripeMember m;
@@ -53,6 +60,8 @@ void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, DiskList& list)
     }
     group.partitions.push_back(std::move(p));
   }
+  for (const auto& [number, disk] : db.disks)
+    group.groupMembers.push_back({disk.name, GuidKey(disk.guid), FormatGuidText(disk.guid), ""});
   for (const DiskInfo& d : list)
     if (d.kind != disk_kind::kLdmGroup && d.groupId == group.groupId) AttachMemberDisk(group, d);
 }
@@ -62,13 +71,7 @@ void IdentifyDynamicVolumes(DiskList& list, DevicePool& pool) {
     if (group.kind != disk_kind::kLdmGroup) continue;
     for (PartitionInfo& volume : group.partitions) {
       const auto view = OpenPartitionView(group, volume, pool);
-      if (!view) continue;
-      std::array<std::byte, SECTOR_SIZE> sector{};
-      const ReadOutcome r = view->Read(0, sector);
-      if (r.ok && r.bytesRead == sector.size() && r.missingBytes == 0 && CheckSuperblock(ByteView(sector))) {
-        volume.fsMarker = "SGI XFS";
-        volume.typeByte = type_byte::kLinux;
-      }
+      if (view) ApplyRecognition(Recognise(*view), volume);
     }
   }
 }

@@ -15,14 +15,18 @@ namespace vellumar {
 // A group whose database does not parse is removed again.
 bool AnalyseDynamicDisk(const BlockDevice& device, DiskInfo& disk, DiskList& list);
 
-// One PartitionInfo per component of the database, appended to group.partitions, with its
-// members in the order of their partition records. A member's start sector is its partition's
-// start inside the logical disk until its disk is attached. Then every listed disk of the
-// group is attached.
+// One PartitionInfo per component of the database (name the component's, volumeName its
+// volume's), appended to group.partitions, with its members in the volume's order: a spanned
+// (or simple) volume's by their offset in the volume, a striped or RAID-5 volume's by their
+// column, records of equal keys in record order. A member's start sector is its partition's
+// start inside the logical disk until its disk is attached. Every disk record of the
+// database becomes one of the group's groupMembers. Then every listed disk of the group is
+// attached.
 void BuildDynamicVolumes(const LdmDatabase& db, DiskInfo& group, DiskList& list);
 
-// Marks the volumes of every disk group that hold XFS (fsMarker "SGI XFS", typeByte 0x83).
-// Volumes over several disks can be read only once discovery has seen all of them.
+// Recognises the file system and label of every volume of every disk group; typeByte stays
+// the volume record's partition type. Volumes over several disks can be read only once
+// discovery has seen all of them.
 void IdentifyDynamicVolumes(DiskList& list, DevicePool& pool);
 
 // Gives every member of the group's volumes that lies on disk (its diskGuid key equals the

@@ -1,6 +1,5 @@
 #include "partition/dynamic_disk_header.h"
 
-
 #include "core/byte_view.h"
 #include "core/records.h"
 
@@ -49,6 +48,17 @@ std::optional<Guid> ParseGuidText(std::string_view text) {
     i += 2;
   }
   return guid;
+}
+
+std::string FormatGuidText(const Guid& guid) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < guid.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHex[guid[i] >> 4]);
+    text.push_back(kHex[guid[i] & 0x0F]);
+  }
+  return text;
 }
 
 std::string GuidKey(const Guid& guid) {

@@ -15,11 +15,11 @@ namespace vellumar {
 using Guid = std::array<uint8_t, 16>;
 
 struct LdmPrivhead {
-  uint16_t versionMajor = 0;     //  12
-  uint16_t versionMinor = 0;     //  14
-  Guid diskGuid{};               //  48, as 36 characters of text
-  Guid groupGuid{};              // 176, as text
-  std::string groupName;         // 240, zero-terminated
+  uint16_t versionMajor = 0;      //  12
+  uint16_t versionMinor = 0;      //  14
+  Guid diskGuid{};                //  48, as 36 characters of text
+  Guid groupGuid{};               // 176, as text
+  std::string groupName;          // 240, zero-terminated
   uint64_t logicalDiskStart = 0;  // 283, sectors
   uint64_t logicalDiskSize = 0;   // 291
   uint64_t configStart = 0;       // 299
@@ -29,17 +29,19 @@ struct LdmPrivhead {
 };
 
 struct LdmVmdb {
-  uint32_t lastSequence = 0;       //   4, sequence number of the last record
-  uint32_t recordSize = 0;         //   8, bytes of each VBLK
-  uint32_t firstRecordOffset = 0;  //  12, bytes from the start of the VMDB sector
-  uint16_t versionMajor = 0;       //  18
-  uint16_t versionMinor = 0;       //  20
+  uint32_t lastSequence = 0;         //   4, sequence number of the last record
+  uint32_t recordSize = 0;           //   8, bytes of each VBLK
+  uint32_t firstRecordOffset = 0;    //  12, bytes from the start of the VMDB sector
+  uint16_t versionMajor = 0;         //  18
+  uint16_t versionMinor = 0;         //  20
   std::array<uint32_t, 4> counts{};  // 133: volumes, components, partitions, disks
 };
 
 // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" to its 16 bytes in text order; nullopt when any
 // character is out of place.
 std::optional<Guid> ParseGuidText(std::string_view text);
+// The 16 bytes back to "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", lower-case.
+std::string FormatGuidText(const Guid& guid);
 // The 16 bytes written one after the other as "%d": the key of groupId and memberId.
 std::string GuidKey(const Guid& guid);
 

@@ -109,6 +109,7 @@ bool ParseRecord(LdmDatabase& db, ByteView rec, uint32_t recordSize) {
       p.size = f.Number();
       p.parentId = f.Number();
       p.diskId = f.Number();
+      if (flags & 0x08) p.column = f.Number();
       if (f.ok()) db.partitions.push_back(std::move(p));
       break;
     }
@@ -154,8 +155,7 @@ bool ParseRecord(LdmDatabase& db, ByteView rec, uint32_t recordSize) {
       if (f.ok()) db.volumes.push_back(std::move(v));
       break;
     }
-    default:
-      return false;  // other record kinds carry nothing the layout needs
+    default: return false;  // other record kinds carry nothing the layout needs
   }
   return f.ok();
 }

@@ -26,11 +26,12 @@ struct LdmComponent {
 struct LdmPartition {
   uint64_t id = 0;
   std::string name;
-  uint64_t start = 0;  // sectors inside the logical disk
-  uint64_t volumeOffset = 0;
+  uint64_t start = 0;         // sectors inside the logical disk
+  uint64_t volumeOffset = 0;  // sectors: where the partition lies in a spanned volume
   uint64_t size = 0;
   uint64_t parentId = 0;  // the component
   uint64_t diskId = 0;
+  uint64_t column = 0;  // member of a striped or RAID-5 volume; 0 when the record has none
 };
 
 struct LdmDisk {

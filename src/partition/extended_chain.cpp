@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/byte_view.h"
+#include "partition/lvm.h"
 #include "partition/mbr.h"
 
 namespace vellumar {
@@ -12,6 +13,7 @@ namespace {
 struct ChainWalk {
   const BlockDevice& device;
   DiskInfo& disk;
+  DiskList& list;
   uint64_t base;
   std::set<uint64_t> visited;  // absolute sectors of the EBRs read so far
 };
@@ -28,8 +30,8 @@ void ReadExtendedChain(ChainWalk& walk, uint64_t relative, int counter, int dept
     if (entry.Extended()) {
       ReadExtendedChain(walk, entry.firstSector, counter, depth + 1);
     } else {
-      walk.disk.partitions.push_back(
-          MakeMbrRecord(walk.device, entry, sector + entry.firstSector, counter, 2));
+      AppendMbrPartition(walk.device, walk.disk, walk.list,
+                         MakeMbrRecord(walk.device, entry, sector + entry.firstSector, counter, 2));
       ++counter;
     }
   }
@@ -37,8 +39,8 @@ void ReadExtendedChain(ChainWalk& walk, uint64_t relative, int counter, int dept
 
 }  // namespace
 
-void ReadExtendedPartition(const BlockDevice& device, uint64_t base, DiskInfo& disk, int counter) {
-  ChainWalk walk{device, disk, base, {base}};
+void ReadExtendedPartition(const BlockDevice& device, uint64_t base, DiskInfo& disk, DiskList& list, int counter) {
+  ChainWalk walk{device, disk, list, base, {base}};
   const auto ebr = ReadBytes(device, base * SECTOR_SIZE, SECTOR_SIZE);
   for (const MbrEntry& entry : ReadMbrEntries(ByteView(ebr))) {
     if (!entry.Used()) continue;
@@ -46,7 +48,7 @@ void ReadExtendedPartition(const BlockDevice& device, uint64_t base, DiskInfo& d
       ReadExtendedChain(walk, entry.firstSector, counter + 1, 1);
     } else {
       // The first EBR's entries all carry the extended partition's counter.
-      disk.partitions.push_back(MakeMbrRecord(device, entry, base + entry.firstSector, counter, 2));
+      AppendMbrPartition(device, disk, list, MakeMbrRecord(device, entry, base + entry.firstSector, counter, 2));
     }
   }
 }

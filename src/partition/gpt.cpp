@@ -4,11 +4,9 @@
 #include <string_view>
 
 #include "core/text.h"
-#include "partition/boot_sector_tests.h"
+#include "partition/apple_map.h"
 #include "partition/lvm.h"
 #include "partition/mbr.h"
-#include "partition/volume_label.h"
-#include "xfs/superblock.h"
 
 namespace vellumar {
 
@@ -33,52 +31,33 @@ bool AllZero(ByteView bytes) {
   return true;
 }
 
-// The content tests for one entry; the first that holds sets the record's file system.
-// index is the entry's position in the array, counter the record's number.
-void IdentifyGptEntry(const BlockDevice& device, const DiskInfo& disk, PartitionInfo& record,
-                      uint32_t index, int counter) {
-  const auto head = ReadBytes(device, record.startSector * SECTOR_SIZE, 4 * SECTOR_SIZE);
-  const ByteView boot(head);
-  const ByteView at1024 = boot.Sub(1024);
+// The entry's file system from the probe table, and the system id an MBR would give it. FAT,
+// NTFS, exFAT and XFS entries take the kind into their name after the entry's own, ext entries
+// the record's number; HFS entries keep the classification of Apple maps.
+void IdentifyGptEntry(const BlockDevice& device, const DiskInfo& disk, PartitionInfo& record, uint32_t index,
+                      int counter) {
+  RecogniseOnDevice(device, record);
+  record.typeByte = SystemIdOf(record.fsKind);
   const std::string number = std::to_string(index);
-  auto setBootVolume = [&](uint8_t typeByte, const char* suffix) {
-    record.typeByte = typeByte;
-    record.name += suffix + number;
-    record.label = ReadVolumeLabel(device, record.startSector, typeByte);
-  };
-  if (CheckFat32Boot(boot)) {
-    setBootVolume(type_byte::kFat32, "(fat)");
-  } else if (CheckFat16Boot(boot)) {
-    setBootVolume(type_byte::kFat16, "(fat)");
-  } else if (CheckNtfsBoot(boot)) {
-    setBootVolume(type_byte::kNtfs, "(NTFS)");
-  } else if (CheckExfatBoot(boot)) {
-    setBootVolume(type_byte::kExfat, "(exFat)");
-  } else if (const auto sb = LoadSuperblock(boot)) {
-    record.typeByte = type_byte::kLinux;
-    record.name += "(XFS)" + number;
-    record.fsMarker = "SGI XFS";
-    record.bytesPerSector = sb->sectorSize;
-  } else if (CheckExtSuperblock(at1024)) {
-    record.typeByte = type_byte::kLinux;
-    record.name += PartitionName(counter);
-    record.fsMarker = ExtFamilyName(at1024);
-    record.sectorCount = ExtVolumeSectors(at1024, disk.sectorSize);
-    record.label = ExtLabel(at1024);
-  } else if (const uint32_t kind = HfsSignatureKind(at1024); kind != 0) {
-    record.typeByte = type_byte::kHfs;
-    record.hfsKind = kind;
-    record.diskPath = disk.devicePath;
-    if (kind == 2) {
-      record.fsName = "HFS+";
-      record.label = "only hfs+";
-    } else if (kind == 3) {
-      record.fsName = "HFSX";
-      record.label = "HFSX";
-    } else {
-      record.fsName = kind == 4 ? "HFS+ in HFS" : "HFS";
-      record.label = HfsVolumeName(at1024);
+  switch (record.fsKind) {
+    case FsKind::kFat16:
+    case FsKind::kFat32: record.name += "(fat)" + number; break;
+    case FsKind::kNtfs: record.name += "(NTFS)" + number; break;
+    case FsKind::kExfat: record.name += "(exFat)" + number; break;
+    case FsKind::kXfs: record.name += "(XFS)" + number; break;
+    case FsKind::kExt2:
+    case FsKind::kExt3:
+    case FsKind::kExt4: record.name += PartitionName(counter); break;
+    case FsKind::kHfs:
+    case FsKind::kHfsPlus: {
+      const HfsKindLabel hfs = ReadHfsKind(device, record.startSector, SECTOR_SIZE);
+      record.hfsKind = hfs.kind;
+      record.label = hfs.label;
+      record.diskPath = disk.devicePath;
+      record.fsName = hfs.kind == 1 ? "HFS" : hfs.kind == 2 ? "HFS+" : hfs.kind == 3 ? "HFSX" : "HFS+ in HFS";
+      break;
     }
+    case FsKind::kNone: break;
   }
 }
 
@@ -86,14 +65,12 @@ void IdentifyGptEntry(const BlockDevice& device, const DiskInfo& disk, Partition
 
 std::string GuidText(ByteView g) {
   char text[37];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.U32Le(0),
-                g.U16Le(4), g.U16Le(6), g.U8(8), g.U8(9), g.U8(10), g.U8(11), g.U8(12), g.U8(13),
-                g.U8(14), g.U8(15));
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.U32Le(0), g.U16Le(4),
+                g.U16Le(6), g.U8(8), g.U8(9), g.U8(10), g.U8(11), g.U8(12), g.U8(13), g.U8(14), g.U8(15));
   return text;
 }
 
-GptOutcome ReadGpt(const BlockDevice& device, uint64_t headerSector, DiskInfo& disk, DiskList& list,
-                   int& counter) {
+GptOutcome ReadGpt(const BlockDevice& device, uint64_t headerSector, DiskInfo& disk, DiskList& list, int& counter) {
   const auto header = ReadBytes(device, headerSector * SECTOR_SIZE, SECTOR_SIZE);
   const ByteView view(header);
   const uint64_t arraySector = view.U64Le(kHeaderArrayLba);
@@ -105,13 +82,11 @@ GptOutcome ReadGpt(const BlockDevice& device, uint64_t headerSector, DiskInfo& d
   // The whole array must lie inside the device (count ≤ 128, so count × size cannot overflow).
   const uint64_t size = device.Size();
   const uint64_t arrayBytes = uint64_t{count} * entryBytes;
-  if (arraySector > size / SECTOR_SIZE || arrayBytes > size - arraySector * SECTOR_SIZE)
-    return GptOutcome::kRefused;
+  if (arraySector > size / SECTOR_SIZE || arrayBytes > size - arraySector * SECTOR_SIZE) return GptOutcome::kRefused;
 
   for (uint32_t i = 0; i < count; ++i) {
     // Only the first 128 bytes of an entry are defined; larger entries are read at their stride.
-    const auto raw = ReadBytes(device, arraySector * SECTOR_SIZE + uint64_t{i} * entryBytes,
-                               kMinGptEntryBytes);
+    const auto raw = ReadBytes(device, arraySector * SECTOR_SIZE + uint64_t{i} * entryBytes, kMinGptEntryBytes);
     const ByteView entry(raw);
     if (AllZero(entry.Sub(0, 16))) continue;  // unused entry
     const uint64_t first = entry.U64Le(kEntryFirst);
@@ -120,7 +95,9 @@ GptOutcome ReadGpt(const BlockDevice& device, uint64_t headerSector, DiskInfo& d
     PartitionInfo record;
     record.name = Utf16LeToUtf8(entry.Sub(kEntryName, 2 * kEntryNameUnits), kEntryNameUnits);
     record.startSector = first;
-    record.sectorCount = last - first + 1;
+    // last ≥ first, so the count wraps to 0 only for the whole 64-bit range.
+    record.sectorCount = last - first + 1 != 0 ? last - first + 1 : UINT64_MAX;
+    ClampToDevice(record, size);
     IdentifyGptEntry(device, disk, record, i, counter);
     const std::string type = GuidText(entry.Sub(0, 16));
     if (type == kLinuxFilesystemGuid || type == kLinuxLvmGuid)

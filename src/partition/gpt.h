@@ -30,7 +30,6 @@ std::string GuidText(ByteView guid);
 // (FAT32, FAT16, NTFS, exFAT, XFS, ext, HFS, first test winning) whatever its type; Linux
 // filesystem and Linux LVM entries are also offered to the LVM2 label reader. counter numbers
 // the records and grows by one per record.
-GptOutcome ReadGpt(const BlockDevice& device, uint64_t headerSector, DiskInfo& disk, DiskList& list,
-                   int& counter);
+GptOutcome ReadGpt(const BlockDevice& device, uint64_t headerSector, DiskInfo& disk, DiskList& list, int& counter);
 
 }  // namespace vellumar

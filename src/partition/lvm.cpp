@@ -1,11 +1,11 @@
 #include "partition/lvm.h"
 
-#include <array>
 #include <cstdint>
 
 #include "core/logical_volume_view.h"
+#include "fs/apply_recognition.h"
 #include "partition/dynamic_disk.h"
-#include "xfs/superblock.h"
+#include "partition/mbr.h"
 
 namespace vellumar {
 namespace {
@@ -37,8 +37,7 @@ void AdoptEarlierMembers(DiskList& list, const DiskInfo& group) {
 
 }  // namespace
 
-std::optional<LvmPhysicalVolume> ReadLvmPhysicalVolume(const BlockDevice& device, uint64_t pvStart,
-                                                       uint64_t pvLength) {
+std::optional<LvmPhysicalVolume> ReadLvmPhysicalVolume(const BlockDevice& device, uint64_t pvStart, uint64_t pvLength) {
   auto label = ReadLvmLabel(device, pvStart, pvLength);
   if (!label) return std::nullopt;
   LvmPhysicalVolume pv{std::move(*label), std::nullopt};
@@ -83,9 +82,8 @@ bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, Partit
     // The first physical volume seen makes the group record; a later one with newer
     // metadata (a PV that was absent when the group last changed holds an older copy)
     // replaces its volumes.
-    DiskInfo* listed = list.Find([&](const DiskInfo& d) {
-      return d.kind == disk_kind::kLvmGroup && d.diskNumber == parsed.diskNumber;
-    });
+    DiskInfo* listed = list.Find(
+        [&](const DiskInfo& d) { return d.kind == disk_kind::kLvmGroup && d.diskNumber == parsed.diskNumber; });
     if (listed == nullptr) {
       DiskInfo group = parsed;
       group.pvStartSector = pvStartSector;
@@ -95,15 +93,15 @@ bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, Partit
       listed->sizeBytes = parsed.sizeBytes;
       listed->extentSize = parsed.extentSize;
       listed->lvmSeqno = parsed.lvmSeqno;
+      listed->groupMembers = parsed.groupMembers;
       AdoptEarlierMembers(list, *listed);
     }
   } else {
     // No metadata here: the group comes from another physical volume, seen before or
     // after this one.
     const std::string uuid = LvmUuidKey(pv->label.pvUuid);
-    if (const DiskInfo* g = list.Find([&](const DiskInfo& d) {
-          return d.kind == disk_kind::kLvmGroup && GroupUsesPv(d, uuid);
-        })) {
+    if (const DiskInfo* g =
+            list.Find([&](const DiskInfo& d) { return d.kind == disk_kind::kLvmGroup && GroupUsesPv(d, uuid); })) {
       groupId = g->groupId;
       extentSize = g->extentSize;
     }
@@ -123,17 +121,19 @@ bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, Partit
   return true;
 }
 
+void AppendMbrPartition(const BlockDevice& device, DiskInfo& disk, DiskList& list, PartitionInfo record) {
+  if (MayHoldLvmPhysicalVolume(record.typeByte))
+    HandOverLvmPhysicalVolume(device, disk, &record, record.startSector, list);
+  disk.partitions.push_back(std::move(record));
+}
+
 void IdentifyLogicalVolumes(DiskList& list, DevicePool& pool) {
   for (DiskInfo& group : list) {
     if (group.kind != disk_kind::kLvmGroup) continue;
     for (LvmLogicalVolume& lv : group.logicalVolumes) {
       if (lv.segments.empty()) continue;
       const auto view = OpenLogicalVolumeView(list, group, lv, pool);
-      if (!view) continue;
-      std::array<std::byte, SECTOR_SIZE> sector{};
-      const ReadOutcome r = view->Read(0, sector);
-      if (r.ok && r.bytesRead == sector.size() && r.missingBytes == 0 && CheckSuperblock(ByteView(sector)))
-        lv.fsMarker = "SGI XFS";
+      if (view) ApplyRecognition(Recognise(*view), lv);
     }
   }
   // This runs once discovery has seen every disk, which multi-disk dynamic volumes need too.

@@ -22,8 +22,7 @@ struct LvmPhysicalVolume {
 };
 
 // The label and metadata of the physical volume at byte pvStart, pvLength bytes long.
-std::optional<LvmPhysicalVolume> ReadLvmPhysicalVolume(const BlockDevice& device, uint64_t pvStart,
-                                                       uint64_t pvLength);
+std::optional<LvmPhysicalVolume> ReadLvmPhysicalVolume(const BlockDevice& device, uint64_t pvStart, uint64_t pvLength);
 
 // Looks for an LVM2 label on the physical volume that starts at pvStartSector of device.
 // When one is found, the group record is created in list (or found again there, and given
@@ -32,8 +31,12 @@ std::optional<LvmPhysicalVolume> ReadLvmPhysicalVolume(const BlockDevice& device
 bool HandOverLvmPhysicalVolume(const BlockDevice& device, DiskInfo& disk, PartitionInfo* partition,
                                uint64_t pvStartSector, DiskList& list);
 
-// Marks the logical volumes of every group that hold XFS, and the dynamic volumes
-// (IdentifyDynamicVolumes): both run at the end of discovery.
+// Appends an MBR or EBR record to disk.partitions, handed over first as a physical volume
+// when its system id may hold one (MayHoldLvmPhysicalVolume).
+void AppendMbrPartition(const BlockDevice& device, DiskInfo& disk, DiskList& list, PartitionInfo record);
+
+// Recognises the file system of every logical volume of every group, and of the dynamic
+// volumes (IdentifyDynamicVolumes): both run at the end of discovery.
 void IdentifyLogicalVolumes(DiskList& list, DevicePool& pool);
 
 }  // namespace vellumar

@@ -48,7 +48,6 @@ void ReadStripes(const LvmSection& seg, const std::map<std::string, std::string>
   out.stripes = std::move(stripes);
 }
 
-
 // A volume as its own segments describe it, with the segments of mirror and raid1 type
 // (their index, their text) still to be mapped through their images.
 struct ParsedVolume {
@@ -157,6 +156,7 @@ std::optional<LvmGroupParse> ParseVolumeGroup(const LvmSection& root, std::strin
     for (const LvmSection& pv : pvs->sections) {
       const std::string id = LvmUuidKey(pv.String("id"));
       pvIds.emplace(pv.name, id);
+      g.groupMembers.push_back({pv.name, id, pv.String("id"), pv.String("device")});
       const uint32_t peCount = U32(pv, "pe_count").value_or(0);
       g.sizeBytes += uint64_t{peCount} * e * SECTOR_SIZE;
       if (!r.memberFound && !id.empty() && id == member) {

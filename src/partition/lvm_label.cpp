@@ -60,8 +60,8 @@ std::optional<LvmLabel> ReadLvmLabel(const BlockDevice& device, uint64_t pvStart
     label.crcOk = LvmCrc(bytes.data() + 20, SECTOR_SIZE - 20) == sector.U32Le(16);
     // The PV header sits where the label says; every writer puts it at byte 32.
     const uint32_t headerOffset = sector.U32Le(20);
-    const std::size_t h = headerOffset >= kPvHeaderOffset && headerOffset < SECTOR_SIZE - 56 ? headerOffset
-                                                                                              : kPvHeaderOffset;
+    const std::size_t h =
+        headerOffset >= kPvHeaderOffset && headerOffset < SECTOR_SIZE - 56 ? headerOffset : kPvHeaderOffset;
     label.pvUuid = sector.Text(h, 32);
     label.deviceSize = sector.U64Le(h + 32);
     std::size_t pos = h + 40;
@@ -93,8 +93,7 @@ std::vector<LvmMetadataText> ReadLvmMetadata(const BlockDevice& device, uint64_t
     const uint64_t size = header.U64Le(48);
     const uint32_t crc = header.U32Le(56);
     const uint64_t ring = area.size - kMdaHeaderSize;  // bytes of text the ring can hold
-    if (size == 0 || size > ring || size > kMaxTextBytes || offset < kMdaHeaderSize || offset >= area.size)
-      continue;
+    if (size == 0 || size > ring || size > kMaxTextBytes || offset < kMdaHeaderSize || offset >= area.size) continue;
     LvmMetadataText t;
     t.areaOffset = area.offset;
     std::string raw(size, '\0');

@@ -23,8 +23,8 @@ struct LvmArea {
 struct LvmLabel {
   uint64_t labelSector = 0;  // 0 … 3, the 512-byte sector of the PV that holds the label
   bool crcOk = false;
-  std::string pvUuid;        // 32 characters, no dashes
-  uint64_t deviceSize = 0;   // bytes, as the PV header says
+  std::string pvUuid;       // 32 characters, no dashes
+  uint64_t deviceSize = 0;  // bytes, as the PV header says
   std::vector<LvmArea> dataAreas;
   std::vector<LvmArea> metadataAreas;
 };
@@ -35,10 +35,10 @@ struct LvmLabel {
 std::optional<LvmLabel> ReadLvmLabel(const BlockDevice& device, uint64_t pvStart, uint64_t pvLength);
 
 struct LvmMetadataText {
-  std::string text;          // without the final NUL
-  bool crcOk = false;        // the area header's and the raw_locn's checksums both held
-  bool wrapped = false;      // the text ran past the end of the area and went on after its header
-  uint64_t areaOffset = 0;   // the metadata area's offset on the PV
+  std::string text;         // without the final NUL
+  bool crcOk = false;       // the area header's and the raw_locn's checksums both held
+  bool wrapped = false;     // the text ran past the end of the area and went on after its header
+  uint64_t areaOffset = 0;  // the metadata area's offset on the PV
 };
 
 // The committed text of every metadata area of the label (slot 0 of each area header whose

@@ -34,8 +34,20 @@ std::optional<uint64_t> LvmSection::Unsigned(std::string_view key) const {
 
 namespace {
 
-enum class Tok { kEnd, kName, kNumber, kFloat, kString, kEquals, kOpenBrace, kCloseBrace, kOpenBracket,
-                 kCloseBracket, kComma, kError };
+enum class Tok {
+  kEnd,
+  kName,
+  kNumber,
+  kFloat,
+  kString,
+  kEquals,
+  kOpenBrace,
+  kCloseBrace,
+  kOpenBracket,
+  kCloseBracket,
+  kComma,
+  kError
+};
 
 struct Token {
   Tok kind = Tok::kEnd;
@@ -45,8 +57,8 @@ struct Token {
 };
 
 bool IsNameEnd(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) || c == '#' || c == '=' || c == '{' || c == '}' ||
-         c == '[' || c == ']' || c == ',' || c == '"' || c == '\'';
+  return std::isspace(static_cast<unsigned char>(c)) || c == '#' || c == '=' || c == '{' || c == '}' || c == '[' ||
+         c == ']' || c == ',' || c == '"' || c == '\'';
 }
 
 class Lexer {
@@ -60,12 +72,30 @@ class Lexer {
     if (pos_ >= text_.size()) return t;
     const char c = text_[pos_];
     switch (c) {
-      case '=': ++pos_; t.kind = Tok::kEquals; return t;
-      case '{': ++pos_; t.kind = Tok::kOpenBrace; return t;
-      case '}': ++pos_; t.kind = Tok::kCloseBrace; return t;
-      case '[': ++pos_; t.kind = Tok::kOpenBracket; return t;
-      case ']': ++pos_; t.kind = Tok::kCloseBracket; return t;
-      case ',': ++pos_; t.kind = Tok::kComma; return t;
+      case '=':
+        ++pos_;
+        t.kind = Tok::kEquals;
+        return t;
+      case '{':
+        ++pos_;
+        t.kind = Tok::kOpenBrace;
+        return t;
+      case '}':
+        ++pos_;
+        t.kind = Tok::kCloseBrace;
+        return t;
+      case '[':
+        ++pos_;
+        t.kind = Tok::kOpenBracket;
+        return t;
+      case ']':
+        ++pos_;
+        t.kind = Tok::kCloseBracket;
+        return t;
+      case ',':
+        ++pos_;
+        t.kind = Tok::kComma;
+        return t;
       case '"': return QuotedString(t, '"', true);
       case '\'': return QuotedString(t, '\'', false);
       default: break;
@@ -189,10 +219,22 @@ class Parser {
 
   bool Value(LvmValue& value, bool listAllowed, std::string& error) {
     switch (tok_.kind) {
-      case Tok::kNumber: value.kind = LvmValue::Kind::kNumber; value.number = tok_.number; break;
-      case Tok::kFloat: value.kind = LvmValue::Kind::kFloat; value.text = tok_.text; break;
-      case Tok::kString: value.kind = LvmValue::Kind::kString; value.text = tok_.text; break;
-      case Tok::kName: value.kind = LvmValue::Kind::kWord; value.text = tok_.text; break;
+      case Tok::kNumber:
+        value.kind = LvmValue::Kind::kNumber;
+        value.number = tok_.number;
+        break;
+      case Tok::kFloat:
+        value.kind = LvmValue::Kind::kFloat;
+        value.text = tok_.text;
+        break;
+      case Tok::kString:
+        value.kind = LvmValue::Kind::kString;
+        value.text = tok_.text;
+        break;
+      case Tok::kName:
+        value.kind = LvmValue::Kind::kWord;
+        value.text = tok_.text;
+        break;
       case Tok::kOpenBracket:
         if (!listAllowed) return Fail(error, "nested list");
         value.kind = LvmValue::Kind::kList;

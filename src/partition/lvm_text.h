@@ -15,8 +15,8 @@ namespace vellumar {
 struct LvmValue {
   enum class Kind { kNumber, kFloat, kString, kWord, kList };
   Kind kind = Kind::kWord;
-  int64_t number = 0;   // kNumber
-  std::string text;     // kString (escapes resolved), kWord and kFloat as written
+  int64_t number = 0;           // kNumber
+  std::string text;             // kString (escapes resolved), kWord and kFloat as written
   std::vector<LvmValue> items;  // kList; items are never lists themselves
 
   // The value as an unsigned number; nullopt unless a number at or above 0.

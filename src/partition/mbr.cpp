@@ -1,8 +1,9 @@
 #include "partition/mbr.h"
 
-#include "partition/boot_sector_tests.h"
-#include "partition/volume_label.h"
-#include "xfs/superblock.h"
+#include <algorithm>
+
+#include "fs/apply_recognition.h"
+#include "fs/probe_table.h"
 
 namespace vellumar {
 
@@ -10,37 +11,6 @@ namespace {
 
 constexpr std::size_t kTableOffset = 446;
 constexpr std::size_t kEntryBytes = 16;
-
-// 0x83: XFS at the first sector, else an ext superblock at byte 1024.
-void IdentifyLinuxPartition(const BlockDevice& device, PartitionInfo& record) {
-  const auto first = ReadBytes(device, record.startSector * SECTOR_SIZE, SECTOR_SIZE);
-  if (const auto sb = LoadSuperblock(ByteView(first))) {
-    record.fsMarker = "SGI XFS";
-    record.bytesPerSector = sb->sectorSize;
-    return;
-  }
-  const auto ext = ReadBytes(device, (record.startSector + 2) * SECTOR_SIZE, 1024);
-  if (CheckExtSuperblock(ByteView(ext))) record.fsMarker = ExtFamilyName(ByteView(ext));
-  record.label = ReadVolumeLabel(device, record.startSector, type_byte::kLinux);
-}
-
-bool BootSectorMatchesType(ByteView boot, uint8_t typeByte) {
-  switch (typeByte) {
-    case type_byte::kExfat:
-      return true;  // set only after the exFAT test passed
-    case 4:
-    case type_byte::kFat16:
-    case 14:
-      return CheckFat16Boot(boot);
-    case type_byte::kNtfs:
-      return CheckNtfsBoot(boot);
-    case type_byte::kFat32:
-    case type_byte::kFat32Lba:
-      return CheckFat32Boot(boot);
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -57,25 +27,52 @@ std::array<MbrEntry, 4> ReadMbrEntries(ByteView sector) {
 
 std::string PartitionName(int counter) { return "Partition" + std::to_string(counter); }
 
-PartitionInfo MakeMbrRecord(const BlockDevice& device, const MbrEntry& entry, uint64_t startSector,
-                            int counter, uint8_t entryKind) {
+bool MayHoldLvmPhysicalVolume(uint8_t systemId) {
+  return systemId == type_byte::kLinux || systemId == type_byte::kLinuxLvm || systemId == type_byte::kLinuxLvmOld;
+}
+
+uint8_t SystemIdOf(FsKind kind) {
+  switch (kind) {
+    case FsKind::kNone: return 0;
+    case FsKind::kFat16: return type_byte::kFat16;
+    case FsKind::kFat32: return type_byte::kFat32;
+    case FsKind::kExfat: return type_byte::kExfat;
+    case FsKind::kNtfs: return type_byte::kNtfs;
+    case FsKind::kHfs:
+    case FsKind::kHfsPlus: return type_byte::kHfs;
+    case FsKind::kXfs:
+    case FsKind::kExt2:
+    case FsKind::kExt3:
+    case FsKind::kExt4: return type_byte::kLinux;
+  }
+  return 0;
+}
+
+void ClampToDevice(PartitionInfo& record, uint64_t deviceBytes) {
+  const uint64_t deviceSectors = deviceBytes / SECTOR_SIZE;
+  const uint64_t room = record.startSector < deviceSectors ? deviceSectors - record.startSector : 0;
+  if (record.sectorCount <= room) return;
+  record.claimedSectors = std::max(record.claimedSectors, record.sectorCount);
+  record.sectorCount = room;
+}
+
+void RecogniseOnDevice(const BlockDevice& device, PartitionInfo& record) {
+  const auto view = OpenRangeView(device, record.startSector * SECTOR_SIZE, record.sectorCount * SECTOR_SIZE);
+  const Recognition found = Recognise(*view);
+  ApplyRecognition(found, record);
+  if (found.kind != FsKind::kNone) record.bytesPerSector = found.sectorSize;
+}
+
+PartitionInfo MakeMbrRecord(const BlockDevice& device, const MbrEntry& entry, uint64_t startSector, int counter,
+                            uint8_t entryKind) {
   PartitionInfo record;
   record.name = PartitionName(counter);
   record.startSector = startSector;
   record.sectorCount = entry.sectorCount;
   record.entryKind = entryKind;
   record.typeByte = entry.systemId;
-  if (entry.systemId == type_byte::kLinux) {
-    IdentifyLinuxPartition(device, record);
-    return record;
-  }
-  const auto raw = ReadBytes(device, startSector * SECTOR_SIZE, SECTOR_SIZE);
-  const ByteView boot(raw);
-  if (entry.systemId == type_byte::kNtfs && CheckExfatBoot(boot)) record.typeByte = type_byte::kExfat;
-  // FAT and NTFS entries get their label as GPT entries and superfloppies do, once the boot
-  // sector is what the type says.
-  if (BootSectorMatchesType(boot, record.typeByte))
-    record.label = ReadVolumeLabel(device, startSector, record.typeByte);
+  ClampToDevice(record, device.Size());
+  RecogniseOnDevice(device, record);
   return record;
 }
 

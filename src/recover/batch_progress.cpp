@@ -5,11 +5,6 @@
 
 namespace vellumar {
 
-std::atomic<uint64_t>& BatchSavedBytes() {
-  static std::atomic<uint64_t> bytes{0};
-  return bytes;
-}
-
 namespace {
 
 constexpr uint64_t kBatchSteps = 100;

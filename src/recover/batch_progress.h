@@ -1,17 +1,12 @@
 // Progress of a batch: 100 steps of total ÷ 100 bytes, reported by up to ten writers at once.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "core/progress.h"
 
 namespace vellumar {
-
-// The process-wide count of bytes the FAT and NTFS writers have saved in the running batch;
-// every batch clears it before its first job starts.
-std::atomic<uint64_t>& BatchSavedBytes();
 
 // Forwards the writers' reports to the batch's progress one at a time. A writer steps once
 // per WriterStep() bytes written; those become steps of StepBytes() = total ÷ 100 (at least

@@ -1,23 +1,13 @@
 #include "recover/save_job.h"
 
-#include <type_traits>
+#include <utility>
 
 namespace vellumar {
 
-SizeTotals TotalOf(const SaveNodeRef& node) {
-  return std::visit(
-      [](const auto& n) -> SizeTotals {
-        if constexpr (std::is_same_v<std::decay_t<decltype(n)>, std::monostate>) {
-          return {};
-        } else {
-          return n ? TotalSubtree(*n) : SizeTotals{};
-        }
-      },
-      node);
-}
+SizeTotals TotalOf(const SaveNodeRef& node) { return node ? TotalSubtree(*node) : SizeTotals{}; }
 
-SaveJob MakeSaveJob(SaveNodeRef node, std::shared_ptr<NodeWriter> writer, std::string destination,
-                    std::string label, std::string skipReason) {
+SaveJob MakeSaveJob(SaveNodeRef node, std::shared_ptr<NodeWriter> writer, std::string destination, std::string label,
+                    std::string skipReason) {
   SaveJob job;
   job.label = std::move(label);
   job.destination = std::move(destination);
@@ -27,31 +17,15 @@ SaveJob MakeSaveJob(SaveNodeRef node, std::shared_ptr<NodeWriter> writer, std::s
   return job;
 }
 
-namespace {
-
-bool HasNode(const SaveNodeRef& node) {
-  return std::visit(
-      [](const auto& n) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(n)>, std::monostate>) {
-          return false;
-        } else {
-          return n != nullptr;
-        }
-      },
-      node);
-}
-
-}  // namespace
-
 JobReport RunSaveJob(const SaveJob& job, Progress& progress) {
   JobReport report;
   report.slot = job.slot;
   report.item = job.item;
   report.label = job.label;
-  if (!job.skipReason.empty() || !HasNode(job.node) || !job.writer) {
+  if (!job.skipReason.empty() || job.node == nullptr || !job.writer) {
     report.skipped = true;
     report.skipReason = !job.skipReason.empty() ? job.skipReason
-                        : !HasNode(job.node)    ? "not found in the volume"
+                        : job.node == nullptr   ? "not found in the volume"
                                                 : "the source could not be opened";
     return report;
   }

@@ -14,8 +14,7 @@ uint64_t BytesToWrite(const SaveJob& job) {
 
 }  // namespace
 
-SaveStart SaveSelected(SaveScheduler& scheduler, SaveJob job, Progress& progress, Messages& messages,
-                       JobEnded ended) {
+SaveStart SaveSelected(SaveScheduler& scheduler, SaveJob job, Progress& progress, Messages& messages, JobEnded ended) {
   if (scheduler.SingleRunning()) {
     messages.Show(MessageKind::kError, "error", "等待当前保存操作完成");
     return SaveStart::kBusy;

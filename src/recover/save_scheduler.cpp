@@ -13,6 +13,9 @@ void SaveTotals::Add(const JobReport& report) {
   }
   saved += report.saved;
   failures.insert(failures.end(), report.failures.begin(), report.failures.end());
+  damaged.insert(damaged.end(), report.damaged.begin(), report.damaged.end());
+  if (report.attributesRefused != 0 && attributesRefused == 0) attributesReason = report.attributesReason;
+  attributesRefused += report.attributesRefused;
   stopped = stopped || report.stopped;
 }
 
@@ -51,7 +54,6 @@ bool SaveScheduler::StartBatch(std::vector<SaveJob> jobs, uint64_t totalBytes, i
   batchEnded_ = std::move(ended);
   batchProgress_ = std::make_unique<BatchProgress>(progress, totalBytes);
   batchProgress_->Begin();
-  BatchSavedBytes() = 0;
   std::set<NodeWriter*> writers;
   for (SaveJob& job : batchJobs_) {
     job.step = batchProgress_->WriterStep();

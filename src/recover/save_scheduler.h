@@ -17,9 +17,12 @@ namespace vellumar {
 
 // What a save operation came to.
 struct SaveTotals {
-  SizeTotals saved;                    // written
-  std::vector<ItemFailure> failures;   // files and folders that could not be written
-  std::vector<ItemFailure> skipped;    // items never tried: node gone, source not opened, stopped first
+  SizeTotals saved;                   // written
+  std::vector<ItemFailure> failures;  // files and folders that could not be written
+  std::vector<ItemFailure> skipped;   // items never tried: node gone, source not opened, stopped first
+  std::vector<DamagedFile> damaged;   // files written with unreadable ranges
+  uint64_t attributesRefused = 0;     // items whose extended attributes the destination refused
+  std::string attributesReason;       // why, for the first of them
   std::size_t jobsEnded = 0;
   bool stopped = false;
 
@@ -47,8 +50,7 @@ class SaveScheduler {
   // pending job until none is left. When the progress asks to stop, no further job starts and
   // the running ones end as their writers stop. Progress is counted in 100 steps of
   // totalBytes ÷ 100. False while a batch runs. progress must outlive the batch.
-  bool StartBatch(std::vector<SaveJob> jobs, uint64_t totalBytes, int threads, Progress& progress,
-                  JobEnded ended = {});
+  bool StartBatch(std::vector<SaveJob> jobs, uint64_t totalBytes, int threads, Progress& progress, JobEnded ended = {});
 
   void WaitSingle();
   void WaitBatch();

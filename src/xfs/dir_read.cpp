@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 
 #include "xfs/extent_map.h"
 
@@ -45,13 +46,17 @@ void ForEachDirBlock(const CXfsVolume& volume, const VolumeView& view, const std
   }
 }
 
-bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
-                          uint64_t inodeNumber, std::vector<XfsDirEntry>& out, Progress& progress) {
+bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, uint64_t inodeNumber,
+                          std::vector<XfsDirEntry>& out, Progress& progress) {
   out.clear();
   const XfsSuperblock& sb = volume.superblock;
   if (inode.format == xfs_format::kLocal) {
     XfsShortformDir dir;
-    if (!ParseShortformDir(inode.dataFork, sb.HasFtype(), dir)) return false;
+    if (!ParseShortformDir(inode.dataFork, sb.HasFtype(), dir)) {
+      volume.messages().Show(MessageKind::kError, "error",
+                             "短格式目录 inode " + std::to_string(inodeNumber) + " 的项数超出其数据区！");
+      return false;
+    }
     out = std::move(dir.entries);
     return true;
   }

@@ -15,11 +15,11 @@
 
 namespace vellumar {
 
-// False when the directory is refused (a short-form count that cannot fit); a data fork that
+// False when the directory is refused (a short-form count that cannot fit, reported); a data fork that
 // cannot be read gives no entries. A block whose "." names another inode is reported with
 // "inumber 与 Inode_number不等！" and contributes nothing.
-bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
-                          uint64_t inodeNumber, std::vector<XfsDirEntry>& out, Progress& progress);
+bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, uint64_t inodeNumber,
+                          std::vector<XfsDirEntry>& out, Progress& progress);
 
 // Visits each directory block of the data space of a directory with these sorted extents.
 // dirBlock is the directory block's index, block its bytes; returning false stops.

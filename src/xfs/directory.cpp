@@ -27,8 +27,8 @@ bool ParseShortformDir(ByteView fork, bool hasFtype, XfsShortformDir& out) {
 }
 
 XfsDirBlockKind DirBlockKind(ByteView block, bool v5) {
-  if (block.Matches(0, v5 ? "XDB3" : "XD2B")) return XfsDirBlockKind::kBlock;
-  if (block.Matches(0, v5 ? "XDD3" : "XD2D")) return XfsDirBlockKind::kData;
+  if (block.Matches(0, v5 ? xfs_magic::kDirBlockV5 : xfs_magic::kDirBlockV4)) return XfsDirBlockKind::kBlock;
+  if (block.Matches(0, v5 ? xfs_magic::kDirDataV5 : xfs_magic::kDirDataV4)) return XfsDirBlockKind::kData;
   return XfsDirBlockKind::kNone;
 }
 
@@ -56,7 +56,7 @@ bool ParseDirBlock(ByteView b, const XfsSuperblock& sb, XfsDirBlock& out) {
     for (std::size_t i = 0; i < 16; ++i) out.uuid[i] = b.U8(24 + i);
     out.owner = b.U64Be(40);
   }
-  const std::size_t header = v5 ? 64 : 16;
+  const std::size_t header = v5 ? xfs_header::kDirDataV5 : xfs_header::kDirDataV4;
   const std::size_t ftype = sb.HasFtype() ? 1 : 0;
   std::size_t end = b.size();
   std::size_t limit = SIZE_MAX;  // entries a block directory can hold besides "." and ".."

@@ -13,7 +13,7 @@
 namespace vellumar {
 
 struct XfsDirEntry {
-  std::string name;     // raw bytes
+  std::string name;  // raw bytes
   uint64_t inode = 0;
   uint8_t fileType = 0;  // ftype byte, 0 when the volume has none
 };
@@ -33,14 +33,14 @@ enum class XfsDirBlockKind { kNone, kBlock, kData };
 
 struct XfsDirBlock {
   XfsDirBlockKind kind = XfsDirBlockKind::kNone;
-  bool v5 = false;                 // "XDB3"/"XDD3": 64-byte header with uuid and owner
-  std::array<uint8_t, 16> uuid{};  // v5: file system the block belongs to
-  uint64_t owner = 0;              // v5: directory inode owning the block
-  bool hasDotEntries = false;      // "." and ".." open the block (first data block)
-  uint64_t dotInode = 0;           // the "." entry's inode number
-  uint64_t dotDotInode = 0;        // the ".." entry's inode number
+  bool v5 = false;                   // "XDB3"/"XDD3": 64-byte header with uuid and owner
+  std::array<uint8_t, 16> uuid{};    // v5: file system the block belongs to
+  uint64_t owner = 0;                // v5: directory inode owning the block
+  bool hasDotEntries = false;        // "." and ".." open the block (first data block)
+  uint64_t dotInode = 0;             // the "." entry's inode number
+  uint64_t dotDotInode = 0;          // the ".." entry's inode number
   std::vector<XfsDirEntry> entries;  // without "." and ".."
-  bool damaged = false;            // the walk stopped at an entry that is not sound
+  bool damaged = false;              // the walk stopped at an entry that is not sound
 };
 
 // Kind of a directory block from its magic ("XD2B"/"XD2D" on v4, "XDB3"/"XDD3" on v5).

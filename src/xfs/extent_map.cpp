@@ -8,7 +8,7 @@ namespace {
 
 // Header sizes of bmbt blocks: v4 magic, level, numrecs, leftsib, rightsib; v5 adds blkno,
 // lsn, uuid, owner, crc.
-std::size_t BmbtHeader(const XfsSuperblock& sb) { return sb.HasCrc() ? 72 : 24; }
+std::size_t BmbtHeader(const XfsSuperblock& sb) { return sb.HasCrc() ? xfs_header::kBmbtV5 : xfs_header::kBmbtV4; }
 
 }  // namespace
 
@@ -17,15 +17,53 @@ bool ExtentByteRange(const CXfsVolume& volume, const XfsExtent& extent, uint64_t
   if (extent.blockCount == 0 || !volume.BlockToOffset(extent.startBlock, offset)) return false;
   const uint64_t groupBlock = extent.startBlock & ((uint64_t{1} << sb.agblklog) - 1);
   if (groupBlock + extent.blockCount > sb.agblocks) return false;
+  // The last group may be shorter than the others: the extent must end inside the volume
+  // (where the block count is plausible, reaching into the last group).
+  const uint64_t firstBlock = offset / sb.blockSize;
+  const bool countPlausible = sb.dataBlocks > uint64_t{sb.agcount - 1} * sb.agblocks;
+  if (countPlausible && (firstBlock >= sb.dataBlocks || extent.blockCount > sb.dataBlocks - firstBlock)) return false;
   length = extent.blockCount * sb.blockSize;
   return true;
 }
 
-bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView block, uint64_t owner,
-                   int expectedLevel, std::set<uint64_t>& visited, const ExtentVisitor& visit) {
+namespace {
+
+// Walks the child blocks of a bmbt node (or of the root in the fork): count children, their
+// first logical blocks by key(i), their fsblocks by pointer(i).
+template <typename Key, typename Pointer>
+void WalkBmbtChildren(const CXfsVolume& volume, const VolumeView& view, uint64_t owner, int childLevel,
+                      std::set<uint64_t>& visited, const ExtentVisitor& visit, const LostBlocksVisitor& lost,
+                      std::size_t count, const Key& key, const Pointer& pointer) {
+  std::vector<std::byte> child(volume.superblock.blockSize);
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint64_t fsb = pointer(i);
+    uint64_t offset = 0;
+    if (!visited.insert(fsb).second) continue;
+    const bool mapped = volume.BlockToOffset(fsb, offset);
+    const ReadOutcome outcome = mapped ? view.Read(offset, child) : ReadOutcome{0, 0, false};
+    if (!outcome.ok || outcome.missingBytes != 0 || outcome.bytesRead != child.size()) {
+      if (lost) lost(key(i), i + 1 < count ? key(i + 1) : UINT64_MAX);
+      if (!mapped) continue;
+    }
+    bool stopped = false;
+    WalkBmbtBlock(
+        volume, view, ByteView(child), owner, childLevel, visited,
+        [&](const XfsExtent& e) {
+          if (!visit(e)) stopped = true;
+          return !stopped;
+        },
+        lost);
+    if (stopped) return;
+  }
+}
+
+}  // namespace
+
+bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView block, uint64_t owner, int expectedLevel,
+                   std::set<uint64_t>& visited, const ExtentVisitor& visit, const LostBlocksVisitor& lost) {
   const XfsSuperblock& sb = volume.superblock;
   const bool v5 = sb.HasCrc();
-  if (!block.Matches(0, v5 ? "BMA3" : "BMAP")) return false;
+  if (!block.Matches(0, v5 ? xfs_magic::kBmbtV5 : xfs_magic::kBmbtV4)) return false;
   if (v5 && block.U64Be(56) != owner) return false;
   const int level = block.U16Be(4);
   if (level != expectedLevel) return false;
@@ -35,25 +73,17 @@ bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView bl
   const std::size_t count = std::min(numrecs, maxrecs);
   if (level == 0) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (!visit(SplitExtent(block.Sub(header + 16 * i, 16)))) return true;
+      if (!visit(SplitExtent(block.Sub(header + xfs_header::kExtentRecord * i, xfs_header::kExtentRecord))))
+        return true;
     }
     return true;
   }
   // Node: keys (u64) from the header, pointers (u64 fsblock) from header + maxrecs × 8.
   const std::size_t pointers = header + maxrecs * 8;
-  std::vector<std::byte> child(sb.blockSize);
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint64_t fsb = block.U64Be(pointers + 8 * i);
-    uint64_t offset = 0;
-    if (!volume.BlockToOffset(fsb, offset) || !visited.insert(fsb).second) continue;
-    view.Read(offset, child);  // what cannot be read is zeroed
-    bool stopped = false;
-    WalkBmbtBlock(volume, view, ByteView(child), owner, level - 1, visited, [&](const XfsExtent& e) {
-      if (!visit(e)) stopped = true;
-      return !stopped;
-    });
-    if (stopped) return true;
-  }
+  WalkBmbtChildren(
+      volume, view, owner, level - 1, visited, visit, lost, count,
+      [&](std::size_t i) { return block.U64Be(header + 8 * i); },
+      [&](std::size_t i) { return block.U64Be(pointers + 8 * i); });
   return true;
 }
 
@@ -71,40 +101,34 @@ bool DecodeBmbtRoot(const CXfsVolume& volume, ByteView fork, int& level, std::ve
   return true;
 }
 
-bool WalkDataFork(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
-                  uint64_t inodeNumber, const ExtentVisitor& visit) {
-  const ByteView fork = inode.dataFork;
-  if (inode.format == xfs_format::kExtents) {
-    const uint64_t count = std::min<uint64_t>(inode.dataExtents, fork.size() / 16);
+bool WalkFork(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, XfsFork which,
+              uint64_t inodeNumber, const ExtentVisitor& visit, const LostBlocksVisitor& lost) {
+  const bool data = which == XfsFork::kData;
+  const ByteView fork = data ? inode.dataFork : inode.attrFork;
+  const uint8_t format = data ? inode.format : inode.attrFormat;
+  if (format == xfs_format::kExtents) {
+    const uint64_t extents = data ? inode.dataExtents : inode.attrExtents;
+    const uint64_t count = std::min<uint64_t>(extents, fork.size() / xfs_header::kExtentRecord);
     for (uint64_t i = 0; i < count; ++i) {
-      if (!visit(SplitExtent(fork.Sub(16 * i, 16)))) break;
+      if (!visit(SplitExtent(fork.Sub(xfs_header::kExtentRecord * i, xfs_header::kExtentRecord)))) break;
     }
     return true;
   }
-  if (inode.format != xfs_format::kBtree) return false;
+  if (format != xfs_format::kBtree) return false;
   int level = 0;
   std::vector<uint64_t> pointers;
   if (!DecodeBmbtRoot(volume, fork, level, pointers)) return false;
   std::set<uint64_t> visited;
-  std::vector<std::byte> child(volume.superblock.blockSize);
-  for (const uint64_t fsb : pointers) {
-    uint64_t offset = 0;
-    if (!volume.BlockToOffset(fsb, offset) || !visited.insert(fsb).second) continue;
-    view.Read(offset, child);  // what cannot be read is zeroed
-    bool stopped = false;
-    WalkBmbtBlock(volume, view, ByteView(child), inodeNumber, level - 1, visited, [&](const XfsExtent& e) {
-      if (!visit(e)) stopped = true;
-      return !stopped;
-    });
-    if (stopped) break;
-  }
+  WalkBmbtChildren(
+      volume, view, inodeNumber, level - 1, visited, visit, lost, pointers.size(),
+      [&](std::size_t i) { return fork.U64Be(4 + 8 * i); }, [&](std::size_t i) { return pointers[i]; });
   return true;
 }
 
-bool ReadExtentMap(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
-                   uint64_t inodeNumber, std::vector<XfsExtent>& out) {
+bool ReadExtentMap(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, uint64_t inodeNumber,
+                   std::vector<XfsExtent>& out, XfsFork fork) {
   out.clear();
-  const bool ok = WalkDataFork(volume, view, inode, inodeNumber, [&](const XfsExtent& e) {
+  const bool ok = WalkFork(volume, view, inode, fork, inodeNumber, [&](const XfsExtent& e) {
     if (e.blockCount != 0) out.push_back(e);
     return true;
   });

@@ -22,28 +22,43 @@ inline constexpr int kMaxBmbtLevel = 16;
 // Called for each leaf extent in key order; returning false stops the walk.
 using ExtentVisitor = std::function<bool(const XfsExtent&)>;
 
-// Byte range of an extent in the volume; false when it does not lie inside one group.
+// Called with a range of logical blocks [first, end) whose mapping could not be read (a bmbt
+// block unreadable or missing); end UINT64_MAX: to the end of the file.
+using LostBlocksVisitor = std::function<void(uint64_t first, uint64_t end)>;
+
+// Byte range of an extent in the volume; false when it does not lie inside one group and
+// inside the volume's blocks.
 bool ExtentByteRange(const CXfsVolume& volume, const XfsExtent& extent, uint64_t& offset, uint64_t& length);
 
 // Visits the leaf extents below one bmbt block whose level must be expectedLevel. Blocks
-// already in visited, blocks of another owner (v5) and levels that do not descend are skipped.
-bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView block, uint64_t owner,
-                   int expectedLevel, std::set<uint64_t>& visited, const ExtentVisitor& visit);
+// already in visited, blocks of another owner (v5) and levels that do not descend are skipped;
+// the key range of a child block whose read failed goes to lost when given.
+bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView block, uint64_t owner, int expectedLevel,
+                   std::set<uint64_t>& visited, const ExtentVisitor& visit, const LostBlocksVisitor& lost = {});
 
 // The root of a btree fork: level u16, numrecs u16, keys from +4, pointers (u64 fsblock)
 // from +4 + maxrecs × 8 with maxrecs = (fork size − 4) / 16. False when numrecs exceeds
 // maxrecs (reported with "be_bb_numrecs 大于10！") or the level is out of bounds.
 bool DecodeBmbtRoot(const CXfsVolume& volume, ByteView fork, int& level, std::vector<uint64_t>& pointers);
 
-// Visits every extent of the inode's data fork (extent or btree format). False when the
-// fork cannot be read: a btree root with more records than the fork holds is reported with
-// "be_bb_numrecs 大于10！".
-bool WalkDataFork(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
-                  uint64_t inodeNumber, const ExtentVisitor& visit);
+// The two forks of an inode: file data (or directory blocks), and extended attributes.
+enum class XfsFork : uint8_t { kData, kAttr };
 
-// All extents of the data fork, sorted by logical block.
-bool ReadExtentMap(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
-                   uint64_t inodeNumber, std::vector<XfsExtent>& out);
+// Visits every extent of one of the inode's forks (extent or btree format). False when the
+// fork cannot be read: a btree root with more records than the fork holds is reported with
+// "be_bb_numrecs 大于10！". The key ranges of bmbt blocks whose read failed go to lost when given.
+bool WalkFork(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, XfsFork fork,
+              uint64_t inodeNumber, const ExtentVisitor& visit, const LostBlocksVisitor& lost = {});
+
+// WalkFork over the data fork.
+inline bool WalkDataFork(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
+                         uint64_t inodeNumber, const ExtentVisitor& visit, const LostBlocksVisitor& lost = {}) {
+  return WalkFork(volume, view, inode, XfsFork::kData, inodeNumber, visit, lost);
+}
+
+// All extents of a fork, sorted by logical block.
+bool ReadExtentMap(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, uint64_t inodeNumber,
+                   std::vector<XfsExtent>& out, XfsFork fork = XfsFork::kData);
 
 // Fills out with the file's bytes from logical block firstBlock on, through sorted extents:
 // holes and unwritten extents read as zeros.

@@ -8,7 +8,7 @@ namespace vellumar {
 double PowerOfTwo(int exponent) { return std::ldexp(1.0, exponent); }
 
 bool CheckSuperblock(ByteView b) {
-  if (!b.Matches(0, "XFSB")) return false;
+  if (!b.Matches(0, xfs_magic::kSuperblock)) return false;
   if (b.U16Be(102) != PowerOfTwo(b.U8(121))) return false;
   if (b.U16Be(104) != PowerOfTwo(b.U8(122))) return false;
   if (b.U16Be(106) != PowerOfTwo(b.U8(123))) return false;

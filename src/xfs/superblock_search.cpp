@@ -4,6 +4,7 @@
 #include "xfs/directory.h"
 #include "xfs/extent_map.h"
 #include "xfs/inode.h"
+#include "xfs/xfs_format.h"
 #include "xfs/xfs_volume.h"
 
 namespace vellumar {
@@ -65,7 +66,7 @@ static uint64_t ChooseRoot(CXfsVolume& volume, const VolumeView& view, uint64_t 
     view.Read(start, std::span(chunk).first(length));
     for (uint64_t p = 0; p + sb.inodeSize <= length; p += sb.inodeSize) {
       const ByteView b(chunk.data() + p, sb.inodeSize);
-      if (!b.Matches(0, "IN")) continue;
+      if (!b.Matches(0, xfs_magic::kInode)) continue;
       const auto inode = DecodeInode(b, sb);
       if (!inode || inode->Type() != xfs_mode::kDirectory) continue;
       const uint64_t position = start + p;
@@ -98,7 +99,7 @@ bool CXfsVolume::SearchSuperblock(const VolumeView& view, Progress& progress) {
       view.Read(start, std::span(chunk).first(length));
       for (uint64_t p = 0; p + kSector <= length; p += kSector) {
         const ByteView b(chunk.data() + p, kSector);
-        if (!b.Matches(0, "XFSB")) continue;
+        if (!b.Matches(0, xfs_magic::kSuperblock)) continue;
         auto sb = UsableCopy(b);
         if (sb && AtGroupStart(*sb, start + p)) {
           found = sb;

@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "xfs/extent_map.h"
+#include "xfs/xfs_format.h"
 
 namespace vellumar {
 
-std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const VolumeView& view,
-                                             const XfsInode& inode, uint64_t inodeNumber) {
+std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
+                                             uint64_t inodeNumber) {
   if (inode.Type() != xfs_mode::kSymlink || inode.size == 0 || inode.size > kMaxSymlinkTarget) return std::nullopt;
   if (inode.format == xfs_format::kLocal) {
     if (inode.size > inode.dataFork.size()) return std::nullopt;
@@ -23,13 +24,14 @@ std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const Vol
   const bool v5 = sb.HasCrc();
   std::vector<std::byte> data;
   std::string target;
-  for (uint64_t block = 0; target.size() < inode.size && block * sb.blockSize < 2 * kMaxSymlinkTarget + sb.blockSize; ++block) {
+  for (uint64_t block = 0; target.size() < inode.size && block * sb.blockSize < 2 * kMaxSymlinkTarget + sb.blockSize;
+       ++block) {
     data.assign(sb.blockSize, std::byte{0});
     ReadLogicalBlocks(volume, view, extents, block, data);
     const ByteView b(data);
-    const bool headed = v5 && b.Matches(0, "XSLM");
+    const bool headed = v5 && b.Matches(0, xfs_magic::kSymlinkV5);
     if (headed && b.U64Be(32) != inodeNumber) return std::nullopt;
-    const uint64_t header = headed ? 56 : 0;
+    const uint64_t header = headed ? xfs_header::kSymlinkV5 : 0;
     uint64_t length = std::min<uint64_t>(sb.blockSize - header, inode.size - target.size());
     if (headed) length = std::min<uint64_t>(length, b.U32Be(8));
     target += b.Text(header, length);

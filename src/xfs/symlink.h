@@ -16,7 +16,7 @@ namespace vellumar {
 inline constexpr uint64_t kMaxSymlinkTarget = 1024;
 
 // The target's bytes; nullopt when the inode is no readable link.
-std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const VolumeView& view,
-                                             const XfsInode& inode, uint64_t inodeNumber);
+std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
+                                             uint64_t inodeNumber);
 
 }  // namespace vellumar

@@ -42,7 +42,7 @@ bool CXfsVolume::ReadInodeBytes(const VolumeView& view, uint64_t inode, std::vec
   return true;
 }
 
-XfsNode* CXfsVolume::FindNode(uint64_t inode) const {
+FsNode* CXfsVolume::FindNode(uint64_t inode) const {
   const auto it = inodeMap.find(inode);
   return it == inodeMap.end() ? nullptr : it->second;
 }

@@ -1,11 +1,12 @@
 // The open sequence: superblock (or a copy), root inode, the whole tree.
+#include "xfs/inode.h"
 #include "xfs/xfs_volume.h"
 
 namespace vellumar {
 
 bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
   const MessageScope scope(*this);
-  rootNode = XfsNode{};
+  rootNode = FsNode{};
   inodeMap.clear();
   std::vector<std::byte> sector(512);
   view.Read(0, sector);
@@ -27,14 +28,25 @@ bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
   superblockUsable = 1;
   rootNode.name = ".";
   rootNode.SetNodeType(node_type::kFolder);
-  rootNode.inodeNumber = superblock.rootInode;
-  inodeMap.emplace(rootNode.inodeNumber, &rootNode);
+  rootNode.number = superblock.rootInode;
+  inodeMap.emplace(rootNode.number, &rootNode);
   std::vector<std::byte> inode;
-  if (ReadInodeBytes(view, rootNode.inodeNumber, inode)) {
-    ReadInode(view, ByteView(inode), rootNode.inodeNumber, rootNode, progress);
-    rootNode.SetNodeType(node_type::kFolder);
+  if (const std::string problem = ReadRootInode(view, inode); !problem.empty()) {
+    messages().Show(MessageKind::kError, "error", problem);
+    return false;
   }
-  return true;
+  const bool read = ReadInode(view, ByteView(inode), rootNode.number, rootNode, progress);
+  rootNode.SetNodeType(node_type::kFolder);
+  return read;
+}
+
+std::string CXfsVolume::ReadRootInode(const VolumeView& view, std::vector<std::byte>& out) const {
+  const std::string number = std::to_string(superblock.rootInode);
+  if (!ReadInodeBytes(view, superblock.rootInode, out)) return "根目录 inode " + number + " 不在卷内！";
+  const auto inode = DecodeInode(ByteView(out), superblock);
+  if (!inode) return "根目录 inode " + number + " 无法读取！";
+  if (inode->Type() != xfs_mode::kDirectory) return "根目录 inode " + number + " 不是文件夹！";
+  return {};
 }
 
 }  // namespace vellumar

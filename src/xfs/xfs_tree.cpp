@@ -1,5 +1,6 @@
 // The directory tree: ReadInode fills a node from its inode and walks every folder below it
 // depth-first with an explicit stack (deep trees do not use the call stack).
+#include <algorithm>
 #include <optional>
 
 #include "xfs/dir_read.h"
@@ -13,7 +14,7 @@ class XfsTreeBuilder {
   XfsTreeBuilder(CXfsVolume& volume, const VolumeView& view, Progress& progress)
       : volume_(volume), view_(view), progress_(progress) {}
 
-  bool Run(ByteView inode, uint64_t inodeNumber, XfsNode& node) {
+  bool Run(ByteView inode, uint64_t inodeNumber, FsNode& node) {
     std::optional<Frame> frame;
     if (!FillNode(inode, inodeNumber, node, frame)) return false;
     if (frame) stack_.push_back(std::move(*frame));
@@ -30,7 +31,7 @@ class XfsTreeBuilder {
   }
 
   // Removes a node and its subtree from its parent's list and their numbers from inodeMap.
-  static void RemoveNode(CXfsVolume& volume, XfsNode& node) {
+  static void RemoveNode(CXfsVolume& volume, FsNode& node) {
     EraseFromMap(volume, node);
     auto& siblings = node.parent->children;
     for (auto it = siblings.begin(); it != siblings.end(); ++it) {
@@ -43,7 +44,7 @@ class XfsTreeBuilder {
 
  private:
   struct Frame {
-    XfsNode* dir = nullptr;
+    FsNode* dir = nullptr;
     std::vector<XfsDirEntry> entries;
     std::size_t next = 0;
   };
@@ -52,27 +53,27 @@ class XfsTreeBuilder {
   // place, so that a volume whose folders list each other cannot make the walk explode.
   static constexpr unsigned kMaxMoves = 16;
 
-  static void EraseFromMap(CXfsVolume& volume, XfsNode& root) {
-    std::vector<XfsNode*> pending{&root};
+  static void EraseFromMap(CXfsVolume& volume, FsNode& root) {
+    std::vector<FsNode*> pending{&root};
     while (!pending.empty()) {
-      XfsNode* n = pending.back();
+      FsNode* n = pending.back();
       pending.pop_back();
-      const auto it = volume.inodeMap.find(n->inodeNumber);
+      const auto it = volume.inodeMap.find(n->number);
       if (it != volume.inodeMap.end() && it->second == n) volume.inodeMap.erase(it);
-      for (XfsNode& c : n->children) pending.push_back(&c);
+      for (FsNode& c : n->children) pending.push_back(&c);
     }
   }
 
-  bool FillNode(ByteView bytes, uint64_t inodeNumber, XfsNode& node, std::optional<Frame>& frame) {
+  bool FillNode(ByteView bytes, uint64_t inodeNumber, FsNode& node, std::optional<Frame>& frame) {
     progress_.Step();
     const auto inode = DecodeInode(bytes, volume_.superblock);
     if (!inode) return false;
     node.mode = inode->mode;
-    node.bigTime = inode->bigTime;
-    node.accessTime = inode->accessTime;
-    node.modifyTime = inode->modifyTime;
-    node.changeTime = inode->changeTime;
+    node.accessTime = XfsTimeSeconds(inode->accessTime, inode->bigTime);
+    node.modifyTime = XfsTimeSeconds(inode->modifyTime, inode->bigTime);
+    node.changeTime = XfsTimeSeconds(inode->changeTime, inode->bigTime);
     node.size = inode->size;
+    node.linkCount = std::max<uint32_t>(1, inode->linkCount);
     switch (inode->Type()) {
       case xfs_mode::kDirectory: node.SetNodeType(node_type::kFolder); break;
       case xfs_mode::kRegular:
@@ -87,19 +88,23 @@ class XfsTreeBuilder {
     return true;
   }
 
-  void AddEntry(XfsNode* dir, const XfsDirEntry& entry) {
+  void AddEntry(FsNode* dir, const XfsDirEntry& entry) {
     uint64_t offset = 0;
     if (!volume_.InodeToOffset(entry.inode, offset)) return;
-    if (XfsNode* old = volume_.FindNode(entry.inode)) {
-      // Met before: the inode moves under the folder being read, unless it is the root, this
-      // folder or one of its ancestors (a cycle).
+    FsNode* old = volume_.FindNode(entry.inode);
+    if (old && (old->IsFolder() || old->linkCount <= 1)) {
+      // A folder, or a file of one name, met before (a scan places what it finds first) moves
+      // under the folder being read, unless it is the root, this folder or one of its
+      // ancestors (a cycle).
       if (old->parent == nullptr || IsAncestorOrSelf(old, dir)) return;
       if (old->IsFolder() && ++moves_[entry.inode] > kMaxMoves) return;
       RemoveNode(volume_, *old);
     }
-    XfsNode& child = dir->children.emplace_back();
+    // A file of several names met again is a further name of it (a hard link): it gets a node
+    // of its own, and the map keeps the first.
+    FsNode& child = dir->children.emplace_back();
     child.name = entry.name;
-    child.inodeNumber = entry.inode;
+    child.number = entry.inode;
     child.parent = dir;
     std::optional<Frame> frame;
     if (!FillNode(CachedInode(offset), entry.inode, child, frame)) {
@@ -134,7 +139,7 @@ class XfsTreeBuilder {
   uint64_t windowBase_ = UINT64_MAX;
 };
 
-bool CXfsVolume::ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, XfsNode& node,
+bool CXfsVolume::ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, FsNode& node,
                            Progress& progress) {
   XfsTreeBuilder builder(*this, view, progress);
   return builder.Run(inode, inodeNumber, node);

@@ -3,21 +3,39 @@
 // the volume (a partition, a region, an LVM2 logical volume, a dynamic volume).
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/byte_view.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/volume_view.h"
+#include "fs/fs_node.h"
+#include "xfs/extent.h"
 #include "xfs/repeat_limit.h"
 #include "xfs/superblock.h"
-#include "xfs/xfs_node.h"
 
 namespace vellumar {
+
+// True when candidate is node or one of its ancestors.
+inline bool IsAncestorOrSelf(const FsNode* candidate, const FsNode* node) {
+  for (; node != nullptr; node = node->parent) {
+    if (node == candidate) return true;
+  }
+  return false;
+}
+
+// The data of a deleted file as the deleted-file scan found it: the extents whose blocks are
+// free now (split where a part is in use), and the logical block ranges [first, end) that
+// are not the file's any more (in use by another, outside the volume).
+struct XfsDeletedData {
+  std::vector<XfsExtent> extents;
+  std::vector<std::pair<uint64_t, uint64_t>> lost;
+};
 
 class CXfsVolume {
  public:
@@ -30,11 +48,11 @@ class CXfsVolume {
   CXfsVolume& operator=(const CXfsVolume&) = delete;
 
   XfsSuperblock superblock;
-  uint8_t superblockUsable = 1;   // 0 after an open found no superblock: the scan refuses
-  bool primarySuperblock = false;  // the open used the primary superblock (not a copy)
-  XfsNode rootNode;                // named ".", type folder
-  std::map<uint64_t, XfsNode*> inodeMap;  // every inode attached to the tree
-  std::atomic<uint64_t> savedBytes{0};    // batch-save progress accumulator
+  uint8_t superblockUsable = 1;          // 0 after an open found no superblock: the scan refuses
+  bool primarySuperblock = false;        // the open used the primary superblock (not a copy)
+  FsNode rootNode;                       // named ".", type folder
+  std::map<uint64_t, FsNode*> inodeMap;  // every inode attached to the tree
+  std::vector<XfsDeletedData> deletedData;  // of the deleted file nodes, at node.handle − 1
 
   // File-system block number to its byte offset in the volume.
   bool BlockToOffset(uint64_t block, uint64_t& offset) const;
@@ -47,20 +65,25 @@ class CXfsVolume {
   // superblock holds the copy's geometry and a checked root inode number.
   bool SearchSuperblock(const VolumeView& view, Progress& progress);
 
-  // Reads the superblock (or a copy), the root inode and the whole directory tree.
+  // Reads the superblock (or a copy), the root inode and the whole directory tree. False,
+  // with the reason reported, when no superblock is found or the root is no readable folder.
   bool OpenVolume(const VolumeView& view, Progress& progress);
 
-  // Fills node from the inode bytes and, for a folder, reads every folder below it.
-  bool ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, XfsNode& node,
-                 Progress& progress);
+  // Reads the root inode into out; the reason when it is no folder that can be read (a number
+  // outside the volume, no inode there, another type), empty when it is one.
+  std::string ReadRootInode(const VolumeView& view, std::vector<std::byte>& out) const;
 
-  // The lost-file scan: rebuilds the tree from every directory block of the volume.
+  // Fills node from the inode bytes and, for a folder, reads every folder below it.
+  bool ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, FsNode& node, Progress& progress);
+
+  // The lost-file scan: rebuilds the tree from every directory block of the volume, then
+  // attaches the inodes in use that no directory reaches (SweepLostInodes).
   bool ScanVolume(const VolumeView& view, Progress& progress);
   // Attaches the entries of one directory block (its whole directory-block size).
-  bool ScanDirBlock(const VolumeView& view, ByteView block, XfsNode& defaultParent, Progress& progress);
+  bool ScanDirBlock(const VolumeView& view, ByteView block, FsNode& defaultParent, Progress& progress);
 
   // The node of an inode in the tree, or nullptr.
-  XfsNode* FindNode(uint64_t inode) const;
+  FsNode* FindNode(uint64_t inode) const;
 
   // Repeats of one text within an operation are counted and reported once, when the open,
   // the scan or the save ends (FlushMessages).

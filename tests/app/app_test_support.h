@@ -8,15 +8,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/app_context.h"
+#include "app/main_frame.h"
 #include "app/message_box.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -42,12 +46,13 @@ class BoxRecorder {
     QString text;
   };
   explicit BoxRecorder(bool answer = true) {
-    vellumar::app::SetMessageBoxHook(
-        {[this](MessageKind, const QString& caption, const QString& text) { boxes.push_back({caption, text}); },
-         [this, answer](const QString& caption, const QString& text) {
-           boxes.push_back({caption, text});
-           return answer;
-         }});
+    vellumar::app::SetMessageBoxHook({[this](MessageKind, const QString& caption, const QString& text) {
+                                        boxes.push_back({caption, text});
+                                      },
+                                      [this, answer](const QString& caption, const QString& text) {
+                                        boxes.push_back({caption, text});
+                                        return answer;
+                                      }});
   }
   ~BoxRecorder() { vellumar::app::SetMessageBoxHook({}); }
   bool Saw(const QString& text) const {
@@ -69,6 +74,37 @@ inline bool WaitFor(const std::function<bool()>& done, int milliseconds = 60000)
   return true;
 }
 
+// Acts on the next modal dialog of type Dialog as soon as it shows.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog&)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*dialog);
+  });
+  timer->start();
+}
+
+// A main frame over its own disk list for each test; boxes shown while it closes are dropped.
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    frame_ = std::make_unique<vellumar::app::CMainFrame>(context_);
+  }
+  void TearDown() override {
+    BoxRecorder late;
+    frame_.reset();
+  }
+
+  vellumar::app::AppContext context_;
+  std::unique_ptr<vellumar::app::CMainFrame> frame_;
+};
+
 inline std::string SampleImage() { return std::string(VELLUMAR_BINARY_DIR) + "/samples/sample.img"; }
 
 inline nlohmann::json ReadJson(const std::filesystem::path& path) {
@@ -76,13 +112,19 @@ inline nlohmann::json ReadJson(const std::filesystem::path& path) {
   return nlohmann::json::parse(in, nullptr, false);
 }
 
-// The kernel-made fixture NAME (tests/fixtures/xfs/NAME.img.xz) unpacked into dir.
-inline std::string UnpackXfsFixture(const TempDir& dir, const std::string& name) {
-  const std::filesystem::path source = std::filesystem::path(VELLUMAR_SOURCE_DIR) / "tests/fixtures/xfs" / (name + ".img.xz");
+// The fixture tests/fixtures/FOLDER/NAME.img.xz unpacked into dir; empty when xz fails.
+inline std::string UnpackFixture(const TempDir& dir, const std::string& folder, const std::string& name) {
+  const std::filesystem::path source =
+      std::filesystem::path(VELLUMAR_SOURCE_DIR) / "tests/fixtures" / folder / (name + ".img.xz");
   const std::string packed = dir.File(name + ".img.xz");
   std::filesystem::copy_file(source, packed);
   if (RunTool({"xz", "-d", packed}).status != 0) return {};
   return dir.File(name + ".img");
+}
+
+// The kernel-made fixture NAME (tests/fixtures/xfs/NAME.img.xz) unpacked into dir.
+inline std::string UnpackXfsFixture(const TempDir& dir, const std::string& name) {
+  return UnpackFixture(dir, "xfs", name);
 }
 
 }  // namespace vellumar::test::app

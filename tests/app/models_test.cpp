@@ -1,87 +1,22 @@
 // The tree and list models over hand-built node trees: the model contract (checked by
-// QAbstractItemModelTester), the check-box rules and the file list's batches of 100.
+// QAbstractItemModelTester) and the file list's rows and columns.
 #include <QAbstractItemModelTester>
 #include <QColor>
 
-#include "app/check_rules.h"
 #include "app/disk_list_model.h"
+#include "app/disk_list_window.h"
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app_test_support.h"
+#include "core/logical_volume_view.h"
+#include "support/node_tree.h"
 
 namespace vellumar::test::app {
 namespace {
 
 using namespace vellumar::app;
-
-XfsNode& Add(XfsNode& parent, const std::string& name, uint8_t type, uint64_t inode, uint64_t size = 0) {
-  XfsNode& child = parent.children.emplace_back();
-  child.name = name;
-  child.SetNodeType(type);
-  child.inodeNumber = inode;
-  child.size = size;
-  child.parent = &parent;
-  return child;
-}
-
-// root "." with folders a (files a1, a2 and folder a/sub with s1) and b (empty), a file f
-// and an entry of unknown type.
-struct SmallTree {
-  XfsNode root;
-  XfsNode *a, *a1, *a2, *sub, *s1, *b, *f;
-  SmallTree() {
-    root.name = ".";
-    root.SetNodeType(node_type::kFolder);
-    root.inodeNumber = 128;
-    a = &Add(root, "a", node_type::kFolder, 200);
-    a1 = &Add(*a, "a1", node_type::kFile, 201, 10);
-    a2 = &Add(*a, "a2", node_type::kDeletedFile, 202, 20);
-    sub = &Add(*a, "sub", node_type::kDeletedFolder, 203);
-    s1 = &Add(*sub, "s1", node_type::kFile, 204, 40);
-    b = &Add(root, "b", node_type::kFolder, 300);
-    f = &Add(root, "f", node_type::kFile, 400, 5);
-    Add(root, "unread", node_type::kUnknown, 500);
-  }
-};
-
-TEST(CheckRulesTest, StatesCarryDownAndFoldersFollowTheirChildren) {
-  EnsureApplication();
-  struct Case {
-    const char* what;
-    std::function<void(SmallTree&)> act;
-    uint8_t root, a, sub, s1, a1;
-  };
-  const Case cases[] = {
-      {"checking a folder checks everything below it", [](SmallTree& t) { SetCheck(*t.a, 1); }, 2, 1, 1, 1, 1},
-      {"one file of a folder marks the folders above partly checked", [](SmallTree& t) { SetCheck(*t.s1, 1); }, 2, 2,
-       1, 1, 0},
-      {"every child checked makes the folder checked", [](SmallTree& t) {
-         SetCheck(*t.a1, 1);
-         SetCheck(*t.a2, 1);
-         SetCheck(*t.sub, 1);
-       }, 2, 1, 1, 1, 1},
-      {"unchecking one child of a checked folder leaves it partly checked", [](SmallTree& t) {
-         SetCheck(*t.a, 1);
-         SetCheck(*t.a2, 0);
-       }, 2, 2, 1, 1, 1},
-      {"unchecking every child unchecks the folders above", [](SmallTree& t) {
-         SetCheck(*t.s1, 1);
-         SetCheck(*t.s1, 0);
-       }, 0, 0, 0, 0, 0},
-      {"the root checked: all; the unread entry does not hold it back", [](SmallTree& t) { SetCheck(t.root, 1); },
-       1, 1, 1, 1, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SmallTree t;
-    c.act(t);
-    EXPECT_EQ(t.root.CheckState(), c.root);
-    EXPECT_EQ(t.a->CheckState(), c.a);
-    EXPECT_EQ(t.sub->CheckState(), c.sub);
-    EXPECT_EQ(t.s1->CheckState(), c.s1);
-    EXPECT_EQ(t.a1->CheckState(), c.a1);
-  }
-}
+using vellumar::test::Add;
+using vellumar::test::SmallTree;
 
 TEST(FolderTreeModelTest, FoldersOnlyWithTotalsIdentifyingColumnsAndChecks) {
   EnsureApplication();
@@ -93,7 +28,7 @@ TEST(FolderTreeModelTest, FoldersOnlyWithTotalsIdentifyingColumnsAndChecks) {
   EXPECT_EQ(model.rowCount(model.VolumeIndex()), 0);
 
   const SizeTotals totals = model.Fill(t.root);
-  EXPECT_EQ(totals.files, 4u);  // a1, a2 (deleted), s1, f
+  EXPECT_EQ(totals.files, 4u);    // a1, a2 (deleted), s1, f
   EXPECT_EQ(totals.folders, 4u);  // ".", a, sub, b
   EXPECT_EQ(totals.bytes, 75u);
   const QModelIndex volume = model.VolumeIndex();
@@ -119,12 +54,12 @@ TEST(FolderTreeModelTest, FoldersOnlyWithTotalsIdentifyingColumnsAndChecks) {
   EXPECT_EQ(model.data(volume, Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
 }
 
-TEST(FileListModelTest, RowsComeInBatchesOfAHundredAndShowTheEightColumns) {
+TEST(FileListModelTest, EveryListedChildIsARowWithTheEightColumnsAndSortsKeepTheContract) {
   EnsureApplication();
-  XfsNode folder;
+  FsNode folder;
   folder.name = "big";
   folder.SetNodeType(node_type::kFolder);
-  folder.inodeNumber = 99;
+  folder.number = 99;
   for (int i = 0; i < 250; ++i) {
     const uint8_t type = i == 5 ? node_type::kUnknown : (i == 7 ? node_type::kDeletedFile : node_type::kFile);
     Add(folder, "f" + std::to_string(i) + ".txt", type, 1000 + i, i);
@@ -132,18 +67,14 @@ TEST(FileListModelTest, RowsComeInBatchesOfAHundredAndShowTheEightColumns) {
   CFileListModel model;
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
   model.List(&folder);
-  EXPECT_EQ(model.rowCount(), 99);  // the unread entry counts towards the batch but gets no row
-  EXPECT_EQ(model.LoadedChildren(), 100u);
-  EXPECT_TRUE(model.canFetchMore({}));
-  model.fetchMore({});
-  EXPECT_EQ(model.rowCount(), 199);
-  model.fetchMore({});
-  EXPECT_EQ(model.rowCount(), 249);
-  EXPECT_FALSE(model.canFetchMore({}));
-
-  const QModelIndex deleted = model.index(6, 0);  // f7: the unread f5 has no row
-  const char* expected[] = {"f7.txt", "已删除文件", "7", "1970-01-01 00:00:00", "1970-01-01 00:00:00",
-                            "1970-01-01 00:00:00", "1007", "99"};
+  EXPECT_EQ(model.rowCount(), 249);  // the unread entry gets no row
+  EXPECT_EQ(model.TotalChildren(), 250u);
+  model.sort(2, Qt::DescendingOrder);
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("f249.txt"));
+  model.sort(-1);
+  const QModelIndex deleted = model.index(6, 0);  // f7 in directory order: the unread f5 has no row
+  const char* expected[] = {
+      "f7.txt", "已删除文件", "7", "1970-01-01 00:00:00", "1970-01-01 00:00:00", "1970-01-01 00:00:00", "1007", "99"};
   for (int c = 0; c < CFileListModel::kColumns; ++c)
     EXPECT_EQ(model.data(deleted.sibling(6, c)).toString(), QString::fromUtf8(expected[c])) << c;
   EXPECT_EQ(model.data(deleted, Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
@@ -153,10 +84,9 @@ TEST(FileListModelTest, RowsComeInBatchesOfAHundredAndShowTheEightColumns) {
   EXPECT_EQ(folder.CheckState(), check_state::kPartlyChecked);
   model.List(nullptr);
   EXPECT_EQ(model.rowCount(), 0);
-  EXPECT_FALSE(model.canFetchMore({}));
 }
 
-TEST(DiskListModelTest, GroupsAreGreenAndPartitionNamesStayUnique) {
+TEST(DiskListModelTest, GroupsGoByTheirNamesWithTheirMembersAndPartitionNamesStayUnique) {
   EnsureApplication();
   DiskList disks;
   DiskInfo disk;
@@ -172,13 +102,21 @@ TEST(DiskListModelTest, GroupsAreGreenAndPartitionNamesStayUnique) {
   p1.startSector = 2048;
   p1.sectorCount = 97;  // 49,664 bytes
   PartitionInfo p2 = p1;
+  p2.pvUuid = "Ab12Cd-0000-0000-0000-0000-0000-000002";
   p2.name = "sda2";  // the same mount text: listed by its name
   p2.typeByte = 0x0C;
+  p2.fsKind = FsKind::kFat32;  // the column shows what recognition found
+  p2.fsMarker = "FAT32";
   disk.partitions = {p1, p2};
   disks.Append(disk);
   DiskInfo group;
-  group.vendorId = "vg0";
+  // As the metadata makes it: the name in devicePath, the id as written in diskNumber.
+  group.devicePath = "vg0";
+  group.diskNumber = group.groupId = "\"Ab12Cd-0000-0000-0000-0000-0000-000001\"";
   group.kind = disk_kind::kLvmGroup;
+  group.groupMembers = {
+      {"pv0", LvmUuidKey("Ab12Cd-0000-0000-0000-0000-0000-000002"), "Ab12Cd-0000-0000-0000-0000-0000-000002", ""},
+      {"pv1", LvmUuidKey("Ab12Cd-0000-0000-0000-0000-0000-000003"), "Ab12Cd-0000-0000-0000-0000-0000-000003", ""}};
   group.extentSize = 8192;
   group.sizeBytes = 200ull << 30;
   LvmLogicalVolume lv;
@@ -206,6 +144,7 @@ TEST(DiskListModelTest, GroupsAreGreenAndPartitionNamesStayUnique) {
   EXPECT_FALSE(model.data(first, Qt::ForegroundRole).isValid());
 
   const QModelIndex g = model.index(1, 0);
+  EXPECT_EQ(model.data(g).toString(), QStringLiteral("vg0"));  // by its name, not its id
   EXPECT_EQ(model.data(g.siblingAtColumn(2)).toString(), QStringLiteral("LVM"));
   EXPECT_EQ(model.data(g.siblingAtColumn(4)).toString(), QStringLiteral("200.0 GB"));
   EXPECT_EQ(model.data(g, Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
@@ -213,6 +152,39 @@ TEST(DiskListModelTest, GroupsAreGreenAndPartitionNamesStayUnique) {
   EXPECT_EQ(model.data(v).toString(), QStringLiteral("data"));
   EXPECT_EQ(model.data(v.siblingAtColumn(3)).toString(), QStringLiteral("12.0 MB"));  // 3 × 8192 × 512
   EXPECT_EQ(model.data(v, Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
+
+  // The group's properties: no physical disk, its members with where they lie.
+  const std::vector<std::pair<QString, QString>> expected = {
+      {"驱动类型", "LVM2 卷组"},
+      {"名称", "vg0"},
+      {"UUID", "Ab12Cd-0000-0000-0000-0000-0000-000001"},
+      {"大小", "200.0 GB (419430400 sec)"},
+      {"成员 pv0", ":sda2"},
+      {"成员 pv1", "缺失 (Ab12Cd-0000-0000-0000-0000-0000-000003)"},
+  };
+  EXPECT_EQ(PropertyRows(disks, *model.RowAt(g)), expected);
+
+  // A dynamic-disk group is as large as its member disks.
+  DiskInfo ldm;
+  ldm.kind = disk_kind::kLdmGroup;
+  ldm.vendorId = "WinDg0";
+  ldm.groupId = "g1";
+  ldm.groupMembers = {{"Disk1", "m1", "{m1}", ""}};
+  disks.Append(ldm);
+  DiskInfo member;
+  member.devicePath = "/img/dyn1.img";
+  member.groupId = "g1";
+  member.memberId = "m1";
+  member.sizeBytes = 64ull << 20;
+  disks.Append(member);
+  model.Refill();
+  const QModelIndex dg = model.index(2, 0);
+  EXPECT_EQ(model.data(dg).toString(), QStringLiteral("WinDg0"));
+  EXPECT_EQ(model.data(dg.siblingAtColumn(4)).toString(), QStringLiteral("64.0 MB"));
+  const auto ldmProps = PropertyRows(disks, *model.RowAt(dg));
+  ASSERT_EQ(ldmProps.size(), 4u);
+  EXPECT_EQ(ldmProps[0].second, QStringLiteral("动态磁盘组"));
+  EXPECT_EQ(ldmProps[3], std::make_pair(QStringLiteral("成员 Disk1"), QStringLiteral("/img/dyn1.img")));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Engine messages of one operation: a worker's first message of a kind waits for its box,
 // repeats (the same text but for its numbers) are only counted and listed once at the end.
+#include "app/operation_messages.h"
+
 #include <thread>
 
-#include "app/operation_messages.h"
 #include "app_test_support.h"
 
 namespace vellumar::test::app {

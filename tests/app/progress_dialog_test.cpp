@@ -1,10 +1,11 @@
 // The progress dialog and its block: range, steps and positions as the bar shows them, the
 // activity dots, stop and close, and reports from a worker that wait for the dialog.
+#include "app/progress_dialog.h"
+
 #include <QPushButton>
 #include <atomic>
 #include <thread>
 
-#include "app/progress_dialog.h"
 #include "app/texts.h"
 #include "app_test_support.h"
 

@@ -1,10 +1,19 @@
-// gui_screenshots IMAGE OUTDIR: drives the workstation's real windows on IMAGE and saves what
-// the screen shows as PNG files: the disk list, an opened XFS volume with its file list, a
-// progress dialog and the destination dialog. Run under an X server (scripts/gui-screenshots.sh).
+// gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE]]: drives the workstation's real windows on IMAGE and
+// saves what the screen shows as PNG files: the disk list, an opened XFS volume with its file
+// list, its largest folder sorted by size at its last row, a progress dialog and the
+// destination dialog; with FATIMAGE (a FAT volume) also the scan-kind dialog and the volume
+// after the deleted-files scan, its root folder listed; with SEARCHIMAGE (a disk whose table
+// is lost) the search's parameter and result dialogs, the disk list with the volumes found,
+// the region dialog and the file-system choice. Run under an X server
+// (scripts/gui-screenshots.sh).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QThread>
@@ -12,11 +21,19 @@
 #include <cstdio>
 
 #include "app/app_context.h"
+#include "app/create_region_dialog.h"
 #include "app/disk_list_window.h"
+#include "app/extract_empty_space_dialog.h"
 #include "app/folder_tree_model.h"
+#include "app/image_dialog.h"
 #include "app/main_frame.h"
+#include "app/partition_search_command.h"
+#include "app/partition_search_info_dialog.h"
 #include "app/progress_dialog.h"
 #include "app/save_file_dialog.h"
+#include "app/scan_kind_dialog.h"
+#include "app/search_disk_part_dialog.h"
+#include "app/select_fs_dialog.h"
 #include "app/volume_window.h"
 
 using namespace vellumar::app;
@@ -37,12 +54,82 @@ bool Save(QWidget& window, const QString& file) {
   return ok;
 }
 
+// The FAT volume of image: opened with Ctrl+N, the scan-kind dialog, the deleted-files scan
+// and "根目录" listed.
+bool SaveFatVolume(CMainFrame& frame, const QString& image, const QString& out) {
+  frame.Tabs()->setCurrentIndex(0);
+  if (!frame.OpenImage(image)) return false;
+  CDiskListModel& disks = *frame.DiskListWindow()->Model();
+  const QModelIndex disk = disks.index(disks.rowCount() - 1, 0);
+  frame.DiskListWindow()->Tree()->setCurrentIndex(disks.index(0, 0, disk));
+  frame.Action(kNewDocument)->trigger();
+  CVolumeWindow* volume = frame.ActiveVolume();
+  if (volume == nullptr) return false;
+
+  CSearchNoFileDlg choice({vellumar::ScanKind::kDeleted, vellumar::ScanKind::kFormatted}, &frame);
+  choice.DeletedButton()->setChecked(true);
+  choice.show();
+  bool ok = Save(choice, out + QStringLiteral("/scan-kind.png"));
+  choice.close();
+
+  volume->StartScan(vellumar::ScanKind::kDeleted);
+  volume->WaitIdle();
+  // "根目录" listed: live and deleted entries side by side, the deleted folders open.
+  CFolderTreeModel* tree = volume->FolderModel();
+  const QModelIndex root = tree->index(0, 0, tree->VolumeIndex());
+  for (int r = 0; r < tree->rowCount(root); ++r) {
+    const QModelIndex folder = tree->index(r, 0, root);
+    if (tree->NodeAt(folder)->IsDeleted()) volume->FolderView()->expand(folder);
+  }
+  volume->FolderView()->setCurrentIndex(root);
+  ok = Save(frame, out + QStringLiteral("/fat-volume.png")) && ok;
+  volume->StopAndWait();
+  return ok;
+}
+
+// The geometry search of image (255 heads, cylinders): its dialogs, the volumes it found in
+// the disk list, then the region dialog and the file-system choice on that disk.
+bool SaveSearch(CMainFrame& frame, const QString& image, const QString& out) {
+  frame.Tabs()->setCurrentIndex(0);
+  if (!frame.OpenImage(image)) return false;
+  CDiskListModel& disks = *frame.DiskListWindow()->Model();
+  const DiskRow* disk = disks.RowAt(disks.index(disks.rowCount() - 1, 0));
+  vellumar::DiskInfo& record = *disk->disk;
+  CSearchDiskPart parameters(&frame, record.tracksPerCylinder);
+  parameters.show();
+  bool ok = Save(parameters, out + QStringLiteral("/search-parameters.png"));
+  parameters.close();
+
+  CPartitionSearchCommand& search = *frame.PartitionSearch();
+  search.StartGeometry(record, parameters.Unit(), parameters.Heads());
+  while (search.Running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The dialog closed at the search's end; its rows stay.
+  CPartiTionSearchInfo& results = *search.ResultDialog();
+  results.show();
+  ok = Save(results, out + QStringLiteral("/search-results.png")) && ok;
+  results.close();
+  ok = Save(frame, out + QStringLiteral("/search-found.png")) && ok;
+
+  CCreateRegion region(&frame, QStringLiteral("%1 Sectors").arg(record.sizeBytes / 512), record.sizeBytes / 512);
+  region.StartEdit()->setText(QStringLiteral("192843"));
+  region.SizeEdit()->setText(QStringLiteral("39.2"));
+  region.SizeUnit()->setCurrentIndex(2);
+  region.show();
+  ok = Save(region, out + QStringLiteral("/region.png")) && ok;
+  region.close();
+  CSELECTFS choice(&frame, 192843, 80256, record.sizeBytes / 512);
+  choice.show();
+  ok = Save(choice, out + QStringLiteral("/region-file-system.png")) && ok;
+  choice.close();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fputs("usage: gui_screenshots IMAGE OUTDIR\n", stderr);
+  if (argc < 3 || argc > 5) {
+    std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE]]\n", stderr);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[2]);
@@ -71,6 +158,26 @@ int main(int argc, char** argv) {
   Settle();
   ok = Save(frame, out + QStringLiteral("/volume.png")) && ok;
 
+  // The largest folder, sorted by size (largest first) and scrolled to its last row by End.
+  CFolderTreeModel& folders = *volume->FolderModel();
+  const QModelIndex dot = folders.index(0, 0, folders.VolumeIndex());
+  QModelIndex largest;
+  for (int r = 0; r < folders.rowCount(dot); ++r) {
+    const QModelIndex item = folders.index(r, 0, dot);
+    if (!largest.isValid() || folders.NodeAt(item)->children.size() > folders.NodeAt(largest)->children.size())
+      largest = item;
+  }
+  if (largest.isValid()) {
+    volume->FolderView()->setCurrentIndex(largest);
+    QTreeView* list = volume->FileView();
+    list->sortByColumn(2, Qt::DescendingOrder);
+    list->setCurrentIndex(list->model()->index(0, 0));  // what the focus gives the list
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &end);
+    ok = Save(frame, out + QStringLiteral("/volume-last-row.png")) && ok;
+    list->sortByColumn(-1, Qt::AscendingOrder);
+  }
+
   // A progress dialog as an operation shows it.
   CProgressDlg progress(&frame);
   progress.Start(QStringLiteral("展开分区文件"));
@@ -85,6 +192,28 @@ int main(int argc, char** argv) {
   ok = Save(destination, out + QStringLiteral("/destination.png")) && ok;
   destination.close();
 
+  // The imaging dialog with the XFS partition as its source, to a file.
+  frame.Tabs()->setCurrentIndex(0);
+  const QModelIndex firstDisk = disks.index(0, 0);
+  for (int r = 0; r < disks.rowCount(firstDisk); ++r) {
+    const DiskRow* row = disks.RowAt(disks.index(r, 0, firstDisk));
+    if (row->texts[2] == QStringLiteral("SGI XFS")) frame.CreateImage(row);
+  }
+  if (CImgDlg* imaging = frame.ImagingDialog()) {
+    imaging->ToFileButton()->click();
+    imaging->PathField()->setText(QStringLiteral("/srv/images/xfs-partition.img"));
+    ok = Save(*imaging, out + QStringLiteral("/imaging.png")) && ok;
+    imaging->close();
+  } else {
+    ok = false;
+  }
+  CExtractEmptySpaceDlg layout(&frame);
+  layout.show();
+  ok = Save(layout, out + QStringLiteral("/free-space-layout.png")) && ok;
+  layout.close();
+
   volume->StopAndWait();
+  if (argc >= 4) ok = SaveFatVolume(frame, QString::fromLocal8Bit(argv[3]), out) && ok;
+  if (argc == 5) ok = SaveSearch(frame, QString::fromLocal8Bit(argv[4]), out) && ok;
   return ok ? 0 : 1;
 }

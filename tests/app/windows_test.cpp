@@ -3,10 +3,13 @@
 // loop mount). The disk list, opening volumes, the folder tree and totals, paging of a large
 // folder, the check rules, saving checked items byte-exact, statistics, busy refusals and a
 // stopped open.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
@@ -20,8 +23,14 @@
 #include "app/main_frame.h"
 #include "app/progress_dialog.h"
 #include "app/save_file_dialog.h"
+#include "app/scan_kind_dialog.h"
 #include "app/volume_window.h"
 #include "app_test_support.h"
+#include "browse/node_text.h"
+#include "browse/statistics.h"
+#include "core/text.h"
+#include "partition/ldm_image.h"
+#include "xfs/xfs_test_image.h"
 
 namespace vellumar::test::app {
 namespace {
@@ -71,7 +80,7 @@ class WindowsTest : public ::testing::Test {
     for (const std::string& name : path) {
       QModelIndex found;
       for (int r = 0; r < m->rowCount(item); ++r) {
-        if (m->NodeAt(m->index(r, 0, item))->DisplayName() == name) found = m->index(r, 0, item);
+        if (DisplayName(*m->NodeAt(m->index(r, 0, item))) == name) found = m->index(r, 0, item);
       }
       if (!found.isValid()) return {};
       item = found;
@@ -81,7 +90,7 @@ class WindowsTest : public ::testing::Test {
   static QModelIndex Row(CVolumeWindow* w, const std::string& name) {
     CFileListModel* m = w->FileModel();
     for (int r = 0; r < m->rowCount(); ++r) {
-      if (m->NodeAt(m->index(r, 0))->DisplayName() == name) return m->index(r, 0);
+      if (DisplayName(*m->NodeAt(m->index(r, 0))) == name) return m->index(r, 0);
     }
     return {};
   }
@@ -145,7 +154,8 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   const auto manifest = SampleXfsEntries();
   uint64_t files = 0, bytes = 0, folders = 1;  // the root counts as a folder
   for (const auto& [path, e] : manifest) {
-    if (e.at("type") == "folder") ++folders;
+    if (e.at("type") == "folder")
+      ++folders;
     else {
       ++files;
       bytes += e.at("type") == "file" ? e.at("size").get<uint64_t>() : e.at("target").get<std::string>().size();
@@ -169,7 +179,7 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   frame_->Action(kNewDocument)->trigger();
   CVolumeWindow* fatWindow = frame_->ActiveVolume();
   ASSERT_NE(fatWindow, nullptr);
-  EXPECT_EQ(fatWindow->FsKind(), fs_kind::kFat32);
+  EXPECT_EQ(fatWindow->VolumeKind(), FsKind::kFat32);
   EXPECT_EQ(fatWindow->FolderModel()->rowCount(fatWindow->FolderModel()->VolumeIndex()), 0);
   EXPECT_TRUE(frame_->CloseVolumeWindow(fatWindow));
 
@@ -190,6 +200,12 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   EXPECT_FALSE(fs::exists(out.path() / "big.bin"));
   EXPECT_FALSE(fs::exists(out.path() / "names"));
   EXPECT_EQ(frame_->StatusPane(2).left(5), QStringLiteral("本次保存 "));
+  // The batch ends with its summary.
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().caption, QStringLiteral("保存结果"));
+  EXPECT_TRUE(boxes.boxes.back().text.startsWith(QStringLiteral("保存结束：已保存 ")))
+      << boxes.boxes.back().text.toStdString();
+  EXPECT_FALSE(boxes.boxes.back().text.contains(QStringLiteral("未能保存")));
   // Finished items are unchecked.
   EXPECT_EQ(tree->data(FolderItem(w, {}), Qt::CheckStateRole).toInt(), Qt::Unchecked);
   EXPECT_EQ(w->FileModel()->data(Row(w, "hello.txt"), Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -219,6 +235,14 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
   EXPECT_EQ(boxes.boxes.front().caption, QStringLiteral("文件统计"));
   EXPECT_EQ(boxes.boxes.front().text, QStringLiteral("文件统计： 312.1KB在2个文件夹中包含 2个文件"));
+  // "." and the volume item both count the whole volume.
+  for (const QModelIndex& item : {FolderItem(w, {}), tree->VolumeIndex()}) {
+    w->FolderView()->setCurrentIndex(item);
+    boxes.boxes.clear();
+    w->Statistics(false);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.boxes.front().text, QString::fromStdString(StatisticsText(w->Totals())));
+  }
 
   // Save the selected folder: names with its UTF-8 file, on the single-save worker.
   w->FolderView()->setCurrentIndex(FolderItem(w, {"names"}));
@@ -229,9 +253,42 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   const fs::path utf8 = single.path() / "names" / "日本語.txt";
   ASSERT_TRUE(fs::exists(utf8));
   EXPECT_EQ(Sha256(utf8.string()), manifest.at("/names/日本語.txt").at("sha256").get<std::string>());
+  // With the report box: the DFXML report of the save lands in the destination, and the
+  // independent reader finds the written file's hash and its byte runs on the image.
+  TempDir reported;
+  w->SaveSelectedTo(false, QString::fromStdString(reported.path().string()), true, true);
+  ASSERT_TRUE(WaitIdle(w));
+  std::vector<fs::path> reports;
+  for (const auto& e : fs::directory_iterator(reported.path()))
+    if (e.path().filename().string().starts_with("vellumar-report-")) reports.push_back(e.path());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(frame_->StatusPane(2), QStringLiteral("恢复报告: ") + QString::fromStdString(reports[0].string()));
+  const ToolResult checked = RunTool({"python3", std::string(VELLUMAR_SOURCE_DIR) + "/tests/support/check_dfxml.py",
+                                      reports[0].string(), reported.path().string(), SampleImage()});
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  const nlohmann::json check = nlohmann::json::parse(checked.out);
+  EXPECT_TRUE(check["errors"].empty()) << check["errors"].dump();
+  EXPECT_GT(check["runsChecked"].get<int>(), 0);
+  EXPECT_EQ(check["files"]["names/日本語.txt"]["sha256"], manifest.at("/names/日本語.txt").at("sha256"));
+
   boxes.boxes.clear();
   w->SaveSelectedTo(false, QString());
   EXPECT_TRUE(boxes.Saw(QStringLiteral("选择保存路径")));
+
+  // A save into a folder that cannot be written says so, with the reason.
+  const fs::path readOnly = single.path() / "ro";
+  fs::create_directories(readOnly);
+  if (geteuid() == 0 && ::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=4m") == 0) {
+    boxes.boxes.clear();
+    w->SaveSelectedTo(false, QString::fromStdString(readOnly.string()));
+    ASSERT_TRUE(WaitIdle(w));
+    ::umount(readOnly.c_str());
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back().caption, QStringLiteral("保存结果"));
+    EXPECT_TRUE(boxes.boxes.back().text.contains(QStringLiteral("项未能保存：")));
+    EXPECT_TRUE(boxes.boxes.back().text.contains(QString::fromStdString((readOnly / "names").string() + "：")))
+        << boxes.boxes.back().text.toStdString();
+  }
 
   // Closing the image closes its volume windows and takes its rows away.
   emit frame_->DiskListWindow()->closeImageRequested(const_cast<DiskInfo*>(&w->Disk()));
@@ -240,7 +297,7 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
   EXPECT_TRUE(context_.disks.empty());
 }
 
-TEST_F(WindowsTest, KernelMadeVolumePagingAndCheckRulesThroughTheViews) {
+TEST_F(WindowsTest, KernelMadeVolumeRowsAndCheckRulesThroughTheViews) {
   BoxRecorder boxes;
   TempDir dir;
   const std::string image = UnpackXfsFixture(dir, "live-v5");
@@ -256,22 +313,14 @@ TEST_F(WindowsTest, KernelMadeVolumePagingAndCheckRulesThroughTheViews) {
   EXPECT_GE(w->Totals().files, 764u);
   EXPECT_EQ(w->Totals().folders, 23u);  // 22 and the root
 
-  // /bigdir holds 720 entries: 100 rows, more as the view scrolls to its end.
+  // /bigdir holds 720 entries, every one a row from the start.
   const QModelIndex bigdir = FolderItem(w, {"bigdir"});
   ASSERT_TRUE(bigdir.isValid());
   w->FolderView()->setCurrentIndex(bigdir);
   CFileListModel* list = w->FileModel();
   EXPECT_EQ(list->TotalChildren(), 720u);
-  EXPECT_EQ(list->rowCount(), 100);
+  EXPECT_EQ(list->rowCount(), 720);
   QTreeView* view = w->FileView();
-  for (int i = 0; i < 3; ++i) {
-    view->scrollToBottom();
-    QCoreApplication::processEvents();
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    QCoreApplication::processEvents();
-  }
-  EXPECT_GT(list->rowCount(), 100);
-  EXPECT_EQ(list->LoadedChildren() % 100 == 0 || list->LoadedChildren() == 720u, true);
 
   // A short folder: all rows checked check the folder, one unchecked makes it partly
   // checked, none leaves it unchecked.
@@ -353,13 +402,83 @@ TEST_F(WindowsTest, TheLostFileScanFindsWhatTheTreeMissed) {
   // The entries of /block are listed nowhere.
   EXPECT_FALSE(Row(w, "entry-000.dat").isValid());
   const uint64_t opened = w->Totals().files;
+  // The XFS engine offers two scans: the dialog lists both, in the engine's order.
+  std::vector<QString> choices;
+  WhenShown<CSearchNoFileDlg>([&choices](CSearchNoFileDlg& dialog) {
+    for (const ScanKind scan : {ScanKind::kLost, ScanKind::kDeleted}) {
+      if (QRadioButton* b = dialog.ButtonOf(scan)) choices.push_back(b->text());
+    }
+    dialog.ButtonOf(ScanKind::kLost)->click();
+    dialog.OkButton()->click();
+  });
+  w->ScanLostFiles();
+  EXPECT_EQ(choices, (std::vector<QString>{QStringLiteral("扫描丢失文件"), QStringLiteral("扫描删除文件")}));
+  EXPECT_EQ(w->OpenProgress()->windowTitle(), QStringLiteral("扫描丢失文件"));
+  ASSERT_TRUE(WaitIdle(w));
+  // The scan attaches the nameless folder below the root by its inode number, listed after
+  // the scan.
+  const nlohmann::json tree = ReadJson(fs::path(VELLUMAR_SOURCE_DIR) / "tests/fixtures/xfs/proto-v5.json");
+  uint64_t block = 0;
+  for (const auto& e : tree.at("entries")) {
+    if (e.at("path") == "/block") block = e.at("inode").get<uint64_t>();
+  }
+  EXPECT_TRUE(Row(w, "目录" + std::to_string(block)).isValid());
+  EXPECT_GT(w->Totals().files, opened);
+  EXPECT_EQ(frame_->StatusPane(1), TotalsText(w->Totals()));
+}
+
+// The deleted-file scan of an XFS window lists a file deleted from a live block folder there,
+// greyed as deleted, beside the live ones.
+TEST_F(WindowsTest, TheDeletedFileScanOfAnXfsVolumeListsDeletedFilesInTheirFolders) {
+  BoxRecorder boxes;
+  TempDir dir;
+  const std::string image = UnpackXfsFixture(dir, "live-v5");
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  CVolumeWindow* w = frame_->OpenVolumeRow(*Disks().RowAt(Disks().index(0, 0, Disks().index(0, 0))), false);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  WhenShown<CSearchNoFileDlg>([](CSearchNoFileDlg& dialog) {
+    dialog.DeletedButton()->click();
+    dialog.OkButton()->click();
+  });
+  w->ScanLostFiles();
+  ASSERT_TRUE(WaitIdle(w));
+  w->FolderView()->setCurrentIndex(FolderItem(w, {"kept"}));
+  const QModelIndex deleted = Row(w, "kept-entry-007.txt");
+  ASSERT_TRUE(deleted.isValid());
+  EXPECT_EQ(w->FileModel()->NodeAt(deleted)->NodeType(), node_type::kDeletedFile);
+  EXPECT_TRUE(Row(w, "kept-entry-006.txt").isValid());
+  EXPECT_TRUE(frame_->CloseVolumeWindow(w));
+}
+
+// An NTFS window reads the master file table when it opens; the lost-file scan sweeps the
+// volume for file records and gives the same folders.
+TEST_F(WindowsTest, NtfsVolumeOpensAndItsScanSweepsTheFileRecords) {
+  BoxRecorder boxes;
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(SampleImage())));
+  const DiskRow* ntfs = VolumeRow(0, QStringLiteral("Partition1"));
+  ASSERT_NE(ntfs, nullptr);
+  EXPECT_EQ(ntfs->texts[2], QStringLiteral("NTFS"));
+  frame_->DiskListWindow()->Tree()->setCurrentIndex(Disks().IndexOf(ntfs));
+  frame_->Action(kNewDocument)->trigger();
+  CVolumeWindow* w = frame_->ActiveVolume();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_EQ(w->VolumeKind(), FsKind::kNtfs);
+  ASSERT_TRUE(FolderItem(w, {"根目录"}).isValid());
+  EXPECT_TRUE(FolderItem(w, {"零散目录"}).isValid());
+  w->FolderView()->setCurrentIndex(FolderItem(w, {"根目录"}));
+  EXPECT_TRUE(Row(w, "notes.txt").isValid());
+  const uint64_t opened = w->Totals().files;
+  EXPECT_GE(opened, 3u);
+  ASSERT_TRUE(w->OffersLostScan());
   w->ScanLostFiles();
   EXPECT_EQ(w->OpenProgress()->windowTitle(), QStringLiteral("扫描丢失文件"));
   ASSERT_TRUE(WaitIdle(w));
-  // The scan puts the entries of the nameless folder below the root, listed after the scan.
-  EXPECT_TRUE(Row(w, "entry-000.dat").isValid());
-  EXPECT_GT(w->Totals().files, opened);
-  EXPECT_EQ(frame_->StatusPane(1), TotalsText(w->Totals()));
+  w->FolderView()->setCurrentIndex(FolderItem(w, {"根目录"}));
+  EXPECT_TRUE(Row(w, "notes.txt").isValid());
+  EXPECT_EQ(w->Totals().files, opened);
+  EXPECT_TRUE(frame_->CloseVolumeWindow(w));
 }
 
 TEST_F(WindowsTest, Lvm2GroupIsGreenAndItsXfsLogicalVolumeOpens) {
@@ -377,6 +496,11 @@ TEST_F(WindowsTest, Lvm2GroupIsGreenAndItsXfsLogicalVolumeOpens) {
     if (Disks().RowAt(Disks().index(d, 0))->disk->kind == disk_kind::kLvmGroup) group = Disks().index(d, 0);
   }
   ASSERT_TRUE(group.isValid());
+  EXPECT_EQ(Disks().data(group).toString(), QStringLiteral("vgfix"));  // as vgs names it
+  const auto groupProps = PropertyRows(context_.disks, *Disks().RowAt(group));
+  ASSERT_EQ(groupProps.size(), 7u);  // kind, name, UUID, size and the three members
+  EXPECT_EQ(groupProps[2].second, QStringLiteral("pQwd0Q-fda9-ch2U-MdN9-EPRP-Nw1t-Fsi5VL"));  // vg_uuid
+  EXPECT_TRUE(groupProps.back().second.contains(QStringLiteral("lvm-c.img"))) << groupProps.back().second.toStdString();
   EXPECT_EQ(Disks().data(group.siblingAtColumn(2)).toString(), QStringLiteral("LVM"));
   EXPECT_EQ(Disks().data(group, Qt::ForegroundRole).value<QColor>(), QColor(0, 128, 0));
   const DiskRow* xfs = nullptr;
@@ -387,6 +511,7 @@ TEST_F(WindowsTest, Lvm2GroupIsGreenAndItsXfsLogicalVolumeOpens) {
   }
   ASSERT_NE(xfs, nullptr);
   EXPECT_EQ(xfs->texts[2], QStringLiteral("SGI XFS"));
+  EXPECT_EQ(xfs->texts[1], QStringLiteral("lvfix"));  // as blkid reads it on the volume
   EXPECT_EQ(xfs->texts[4], QStringLiteral("16.0 MB"));
 
   // Its properties name the physical volumes that hold it.
@@ -400,24 +525,111 @@ TEST_F(WindowsTest, Lvm2GroupIsGreenAndItsXfsLogicalVolumeOpens) {
 
   CVolumeWindow* w = OpenByDoubleClick(xfs);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->FsKind(), fs_kind::kXfs);
+  EXPECT_EQ(w->VolumeKind(), FsKind::kXfs);
   ASSERT_TRUE(WaitIdle(w));
   EXPECT_TRUE(FolderItem(w, {}).isValid());  // "." read through the segments on two disks
   EXPECT_EQ(w->Totals().folders, 1u);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Two images whose volumes have the same name open side by side, their tabs told apart by
+// the images' names.
+TEST_F(WindowsTest, SameNamedVolumesOfTwoImagesGetDistinctTabTitles) {
+  BoxRecorder boxes;
+  TempDir dir;
+  const std::string image = UnpackXfsFixture(dir, "live-v5");
+  ASSERT_FALSE(image.empty());
+  const std::string second = dir.File("other.img");
+  fs::copy_file(image, second);
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(second)));
+  ASSERT_EQ(Disks().rowCount(), 2);
+  const DiskRow* a = Disks().RowAt(Disks().index(0, 0, Disks().index(0, 0)));
+  const DiskRow* b = Disks().RowAt(Disks().index(0, 0, Disks().index(1, 0)));
+  ASSERT_EQ(a->texts[0], b->texts[0]);
+  CVolumeWindow* wa = OpenByDoubleClick(a);
+  ASSERT_NE(wa, nullptr);
+  EXPECT_EQ(frame_->Tabs()->tabText(1), a->texts[0]);  // alone, the name suffices
+  CVolumeWindow* wb = OpenByDoubleClick(b);
+  ASSERT_NE(wb, nullptr);
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_EQ(frame_->Tabs()->count(), 3);
+  EXPECT_EQ(frame_->Tabs()->tabText(1), a->texts[0] + QStringLiteral(" (live-v5.img)"));
+  EXPECT_EQ(frame_->Tabs()->tabText(2), b->texts[0] + QStringLiteral(" (other.img)"));
+  ASSERT_TRUE(WaitIdle(wa));
+  ASSERT_TRUE(WaitIdle(wb));
+}
+
+// An XFS (mkfs.xfs) spanned over two hand-built dynamic disks: its row shows the file system
+// recognised on the assembled volume, not the volume record's partition type, and the
+// double-click opens it.
+TEST_F(WindowsTest, XfsInADynamicVolumeOpensByItsRecognisedKind) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string fs = MakeXfsImage(dir, "dyn", {{"hello.txt", 'f', "hello\n"}}, {"-L", "dynxfs"}, 16ull << 20);
+  LdmImageBuilder builder(2);
+  builder.diskSectors = 40960;
+  builder.volumes = {{"Span", 2, 0, {{0, 0, 20480}, {1, 0, 12288}}, ""}};
+  auto images = builder.Build();
+  builder.Lay(images, builder.volumes[0], ReadFile(fs), 128);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const std::string path = dir.File("dyn" + std::to_string(i) + ".img");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(images[i].data()), static_cast<std::streamsize>(images[i].size()));
+    ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(path)));
+  }
+  const DiskRow* span = nullptr;
+  for (int d = 0; d < Disks().rowCount(); ++d) {
+    if (Disks().RowAt(Disks().index(d, 0))->disk->kind == disk_kind::kLdmGroup) span = VolumeRow(d, "Span-01");
+  }
+  ASSERT_NE(span, nullptr);
+  // The group is as large as its two member disks, which its properties name.
+  EXPECT_EQ(span->parent->texts[4], QString::fromStdString(SizeText(2 * builder.diskSectors * SECTOR_SIZE)));
+  const auto groupProps = PropertyRows(context_.disks, *span->parent);
+  ASSERT_EQ(groupProps.size(), 5u);  // kind, name, size and the two members
+  EXPECT_TRUE(groupProps[3].second.endsWith(QStringLiteral("dyn0.img"))) << groupProps[3].second.toStdString();
+  EXPECT_TRUE(groupProps[4].second.endsWith(QStringLiteral("dyn1.img"))) << groupProps[4].second.toStdString();
+  EXPECT_EQ(span->partition->typeByte, 0x07);  // what the volume record says
+  EXPECT_EQ(span->texts[2], QStringLiteral("SGI XFS"));
+  EXPECT_EQ(span->texts[1], QStringLiteral("dynxfs"));
+  CVolumeWindow* w = OpenByDoubleClick(span);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_TRUE(Row(w, "hello.txt").isValid());  // read by the XFS engine
+}
+
+// An image that cannot be opened is named with the system's reason; a volume whose file system
+// cannot be opened (its root inode is 0) says so after the engine's own message.
+TEST_F(WindowsTest, FailedOpensNameTheFileOrTheVolume) {
+  BoxRecorder boxes;
+  EXPECT_FALSE(frame_->OpenImage(QStringLiteral("/nonexistent/x.img")));
+  EXPECT_TRUE(boxes.Saw(QStringLiteral("文件打开失败：/nonexistent/x.img（No such file or directory）")));
+  if (!HaveTool("xfs_db")) GTEST_SKIP() << "xfs_db missing";
+  TempDir dir;
+  const std::string image = UnpackXfsFixture(dir, "proto-v5");
+  ASSERT_FALSE(image.empty());
+  ASSERT_EQ(RunTool({"xfs_db", "-x", "-c", "sb 0", "-c", "write -d rootino 0", image}).status, 0);
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  const DiskRow* row = Disks().RowAt(Disks().index(0, 0, Disks().index(0, 0)));
+  CVolumeWindow* w = OpenByDoubleClick(row);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WaitIdle(w));
+  EXPECT_TRUE(boxes.Saw(QStringLiteral("根目录 inode 0 不在卷内！")));
+  EXPECT_TRUE(boxes.Saw(row->texts[0] + QStringLiteral(" 的文件系统无法打开，可试“扫描丢失文件”。")));
+}
+
 TEST_F(WindowsTest, ToolbarOrderMenuTextsAndKeys) {
   QToolBar* bar = frame_->findChild<QToolBar*>();
   ASSERT_NE(bar, nullptr);
-  const Command order[] = {kOpenImage, kCreateImage, kSearchPartitions, kPartitionTable, kFreeSpace, kCreateRegion,
+  const Command order[] = {kOpenImage, kCreateImage, kSearchPartitions, kPartitionTable, kFreeSpace,   kCreateRegion,
                            kReopen,    kRecover,     kRecoverChecked,   kSelectAll,      kUnselectAll, kScanFiles};
   ASSERT_EQ(bar->actions().size(), 12);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(bar->actions()[i], frame_->Action(order[i])) << i;
   EXPECT_EQ(frame_->Action(kRecoverChecked)->text(), QStringLiteral("恢复选中文件   Ctrl+S"));
   EXPECT_EQ(frame_->Action(kOpenImage)->iconText(), QStringLiteral("打开镜像文件"));
-  // Disk tools without their engines are there, disabled; volume commands wait for a volume.
-  EXPECT_FALSE(frame_->Action(kCreateImage)->isEnabled());
+  // The disk tools are ready; volume commands wait for a volume.
+  for (Command tool : {kCreateImage, kFreeSpace, kSearchPartitions, kScanDisk, kCreateRegion})
+    EXPECT_TRUE(frame_->Action(tool)->isEnabled()) << tool;
   EXPECT_FALSE(frame_->Action(kSelectAll)->isEnabled());
   EXPECT_TRUE(frame_->Action(kOpenImage)->isEnabled());
 
@@ -488,6 +700,8 @@ TEST(DestinationDialogTest, FatBoxOnlyForFatVolumesAndTheBrowsedFolder) {
   EXPECT_TRUE(fat.UseFat());
   EXPECT_TRUE(xfs.FatBox()->isHidden());
   EXPECT_FALSE(xfs.UseFat());
+  EXPECT_FALSE(xfs.ReportBox()->isHidden());
+  EXPECT_FALSE(xfs.WriteReport()) << "the report is asked for, not written by default";
   const std::pair<const char*, const char*> cases[] = {{"/tmp/out/", "/tmp/out"}, {"/", "/"}, {"", ""}, {"/a", "/a"}};
   for (const auto& [browsed, field] : cases) {
     xfs.Field()->setText(QStringLiteral("old"));

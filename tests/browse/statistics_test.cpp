@@ -56,8 +56,10 @@ std::vector<TreeItem> StatisticsTree() {
     items.push_back({sub, 'd', ""});
     items.push_back({sub + "/deeper", 'd', ""});
     for (int i = 0; i < 5 + a; ++i) {
-      items.push_back({sub + "/f" + std::to_string(i), 'f', std::string(static_cast<std::size_t>(1000 * a + 333 * i), 'y')});
-      items.push_back({sub + "/deeper/g" + std::to_string(i), 'f', std::string(static_cast<std::size_t>(70000 + i), 'z')});
+      items.push_back(
+          {sub + "/f" + std::to_string(i), 'f', std::string(static_cast<std::size_t>(1000 * a + 333 * i), 'y')});
+      items.push_back(
+          {sub + "/deeper/g" + std::to_string(i), 'f', std::string(static_cast<std::size_t>(70000 + i), 'z')});
     }
   }
   items.push_back({"tree/top.txt", 'f', "top level file\n"});
@@ -80,9 +82,9 @@ TEST(Statistics, TotalsAndTextsOnARealVolumeAgreeWithFind) {
 
   const auto paths = TreePaths(volume.rootNode);
   ASSERT_TRUE(paths.count("empty") && paths.count("single/one.bin") && paths.count("tree"));
-  const XfsNode* empty = paths.at("empty");
-  const XfsNode* one = paths.at("single/one.bin");
-  const XfsNode* tree = paths.at("tree");
+  const FsNode* empty = paths.at("empty");
+  const FsNode* one = paths.at("single/one.bin");
+  const FsNode* tree = paths.at("tree");
 
   EXPECT_EQ(StatisticsText(TotalSubtree(*empty)), "文件统计： 0B在1个文件夹中包含 0个文件");
   EXPECT_EQ(StatisticsText(TotalSubtree(*one)), "文件统计： 1.5KB在0个文件夹中包含 1个文件");
@@ -101,22 +103,6 @@ TEST(Statistics, TotalsAndTextsOnARealVolumeAgreeWithFind) {
   EXPECT_EQ(whole.files, all.files);
   EXPECT_EQ(whole.bytes, all.bytes);
   EXPECT_EQ(whole.folders, all.folders);
-}
-
-TEST(Statistics, VolumeItemStandsForItsFirstTopLevelFolder) {
-  XfsNode root;
-  root.SetNodeType(node_type::kFolder);
-  XfsNode& file = root.children.emplace_back();
-  file.SetNodeType(node_type::kFile);
-  file.parent = &root;
-  XfsNode& first = root.children.emplace_back();
-  first.SetNodeType(node_type::kFolder);
-  first.parent = &root;
-  EXPECT_EQ(StatisticsNode(&root), &first);
-  EXPECT_EQ(StatisticsNode(&file), &file);
-  EXPECT_EQ(StatisticsNode(nullptr), nullptr);
-  root.children.pop_back();
-  EXPECT_EQ(StatisticsNode(&root), nullptr);
 }
 
 TEST(Statistics, OneWorkerAtATime) {

@@ -1,11 +1,11 @@
 // Runs the vellumar binary for the command-line tests and finds the sample images.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -22,10 +22,12 @@ inline ToolResult RunVellumar(const std::vector<std::string>& args) {
   return RunTool(argv);
 }
 
-// The LVM2 fixture (a group of three physical volumes made by lvm2), unpacked into dir.
-inline std::vector<std::string> LvmFixtureImages(const TempDir& dir) {
+// The LVM2 fixture images (by default the group of three physical volumes made by lvm2),
+// unpacked into dir.
+inline std::vector<std::string> LvmFixtureImages(const TempDir& dir, const std::vector<std::string>& names = {
+                                                                         "lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
   std::vector<std::string> images;
-  for (const char* name : {"lvm-a.img", "lvm-b.img", "lvm-c.img"}) {
+  for (const std::string& name : names) {
     images.push_back(dir.File(name));
     const std::string packed = std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/" + name + ".xz";
     EXPECT_EQ(RunTool({"sh", "-c", "xz -dc \"$0\" > \"$1\"", packed, images.back()}).status, 0) << name;
@@ -33,9 +35,10 @@ inline std::vector<std::string> LvmFixtureImages(const TempDir& dir) {
   return images;
 }
 
-// lvm2's report of that group: "lvs" (name, size in sectors, …), "vgs", "sha256" per volume.
-inline nlohmann::json LvmFixtureManifest() {
-  std::ifstream in(std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/lvm-manifest.json");
+// A manifest of the LVM2 fixtures; by default lvm2's report of the three-PV group: "lvs"
+// (name, size in sectors, …), "vgs", "sha256" per volume.
+inline nlohmann::json LvmFixtureManifest(const std::string& name = "lvm-manifest.json") {
+  std::ifstream in(std::string(VELLUMAR_SOURCE_DIR) + "/tests/fixtures/lvm/" + name);
   return nlohmann::json::parse(in);
 }
 
@@ -52,6 +55,23 @@ inline nlohmann::json DisksJson(const std::vector<std::string>& images, std::vec
   const ToolResult r = RunVellumar(args);
   EXPECT_EQ(r.status, 0) << r.err;
   return nlohmann::json::parse(r.out, nullptr, false);
+}
+
+// The --vol of the first XFS volume that `disks` lists in the set; none when the set holds
+// only one volume (or none is XFS).
+inline std::vector<std::string> FirstXfsVolume(const std::vector<std::string>& images) {
+  const nlohmann::json doc = DisksJson(images);
+  int volumes = 0;
+  std::vector<std::string> chosen;
+  for (const auto& disk : doc.value("disks", nlohmann::json::array())) {
+    for (const auto& p : disk.value("partitions", nlohmann::json::array())) {
+      ++volumes;
+      if (chosen.empty() && p.value("fs", std::string{}) == "SGI XFS") {
+        chosen = {"--vol", std::to_string(disk.value("index", 0)) + ":" + std::to_string(p.value("index", 0))};
+      }
+    }
+  }
+  return volumes > 1 ? chosen : std::vector<std::string>{};
 }
 
 }  // namespace vellumar::test

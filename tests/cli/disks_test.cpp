@@ -73,9 +73,7 @@ TEST_P(DisksOnSample, AgreesWithSfdiskAndBlkid) {
     EXPECT_EQ((*got)["sectorCount"], want["size"]);
     const auto blkid = Blkid(image, start * 512);
     EXPECT_EQ((*got)["fs"], FsTextOf(blkid)) << start;
-    if (blkid.at("TYPE") != "xfs") {
-      EXPECT_EQ((*got)["label"], blkid.at("LABEL")) << start;
-    }
+    EXPECT_EQ((*got)["label"], blkid.at("LABEL")) << start;
     EXPECT_EQ((*got)["mount"], "");
     if (gpt) {
       const std::string name = (*got)["name"];
@@ -101,7 +99,8 @@ std::vector<std::map<std::string, std::string>> TableRows(const std::string& out
         columns.push_back({name, from});
         from += name.size();
       }
-    } else if (!columns.empty() && line.size() > 2 && line[0] == ' ' && std::isdigit(static_cast<unsigned char>(line[2]))) {
+    } else if (!columns.empty() && line.size() > 2 && line[0] == ' ' &&
+               std::isdigit(static_cast<unsigned char>(line[2]))) {
       std::map<std::string, std::string> row;
       for (std::size_t c = 0; c < columns.size(); ++c) {
         const std::size_t a = columns[c].second;
@@ -140,7 +139,9 @@ TEST_P(DisksOnSample, PlainTableShowsTheSameRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, DisksOnSample, ::testing::Values("sample.img", "sample-gpt.img"),
-                         [](const auto& info) { return std::string(info.param).find("gpt") != std::string::npos ? "gpt" : "mbr"; });
+                         [](const auto& info) {
+                           return std::string(info.param).find("gpt") != std::string::npos ? "gpt" : "mbr";
+                         });
 
 TEST(Disks, ImagesAreListedInTheOrderGiven) {
   const nlohmann::json doc = DisksJson({SampleImage("sample-gpt.img"), SampleImage("sample.img")});
@@ -151,9 +152,8 @@ TEST(Disks, ImagesAreListedInTheOrderGiven) {
 }
 
 TEST(Disks, RegionsAreListedOnTheFirstDisk) {
-  const nlohmann::json doc =
-      DisksJson({SampleImage("sample.img"), SampleImage("sample-gpt.img")},
-                {"--region", "2048:73728", "--region", "77824:53248:xfs", "--region", "100:10"});
+  const nlohmann::json doc = DisksJson({SampleImage("sample.img"), SampleImage("sample-gpt.img")},
+                                       {"--region", "2048:73728", "--region", "77824:53248:xfs", "--region", "100:10"});
   const auto& parts = doc["disks"][0]["partitions"];
   ASSERT_EQ(parts.size(), 6u);
   EXPECT_EQ(parts[3]["name"], "Region 0 on sample.img");
@@ -206,17 +206,153 @@ TEST(Disks, ListsLvmGroupsWithTheirLogicalVolumes) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   for (const auto& [name, sectors] : want) {
     bool listed = false;
-    for (const auto& row : TableRows(plain.out)) listed |= row.at("Name") == name && row.at("Sectors") == std::to_string(sectors);
+    for (const auto& row : TableRows(plain.out))
+      listed |= row.at("Name") == name && row.at("Sectors") == std::to_string(sectors);
     EXPECT_TRUE(listed) << name << "\n" << plain.out;
   }
 
   // The XFS in a logical volume opens by the volume's name, with the images in any order;
   // without the image of its first segment there is no file system to open.
-  const ToolResult opened = RunVellumar({"-i", images[2], "-i", images[0], "-i", images[1], "--vol", "xfs", "ls", "/", "--json"});
+  const ToolResult opened =
+      RunVellumar({"-i", images[2], "-i", images[0], "-i", images[1], "--vol", "xfs", "ls", "/", "--json"});
   EXPECT_EQ(opened.status, 0) << opened.err;
   EXPECT_EQ(nlohmann::json::parse(opened.out, nullptr, false)["volume"], "xfs") << opened.out;
   const ToolResult partial = RunVellumar({"-i", images[1], "-i", images[2], "--vol", "xfs", "ls", "/"});
   EXPECT_EQ(partial.status, 1) << partial.out;
+
+  // With the whole set nothing is missing; with lvm-a.img alone lvm2 misses the PVs of the
+  // other two (the manifest's first subset), and each volume is marked by where it lies.
+  EXPECT_EQ((*group)["missing"], nlohmann::json::array());
+  for (const auto& lv : (*group)["logicalVolumes"]) EXPECT_FALSE(lv.contains("incomplete")) << lv.dump();
+  const nlohmann::json& alone = manifest["subsets"][0];
+  ASSERT_EQ(alone["images"], nlohmann::json::array({"lvm-a.img"}));
+  const nlohmann::json one = DisksJson({images[0]});
+  ASSERT_EQ(one["disks"][0]["kind"], "lvm-group") << one.dump();
+  EXPECT_EQ(one["disks"][0]["missing"], nlohmann::json::array({"pv1", "pv2"}));
+  std::map<std::string, std::string> marks;
+  for (const auto& lv : one["disks"][0]["logicalVolumes"])
+    marks[lv["name"]] = lv.value("incomplete", false) ? "incomplete" : lv.value("degraded", false) ? "degraded" : "";
+  EXPECT_EQ(marks, (std::map<std::string, std::string>{{"far", "incomplete"},
+                                                       {"lin", "incomplete"},
+                                                       {"mir", "degraded"},
+                                                       {"str", "incomplete"},
+                                                       {"xfs", "incomplete"}}));
+  const ToolResult onePlain = RunVellumar({"-i", images[0], "disks"});
+  ASSERT_EQ(onePlain.status, 0) << onePlain.err;
+  for (const auto& pv : alone["pvs"])
+    EXPECT_EQ(onePlain.out.find("(PV UUID " + pv["pv_uuid"].get<std::string>()) != std::string::npos,
+              pv["pv_missing"] == "missing")
+        << onePlain.out;
+  EXPECT_NE(onePlain.out.find("  lin: incomplete"), std::string::npos) << onePlain.out;
+  EXPECT_NE(onePlain.out.find("  mir: degraded"), std::string::npos) << onePlain.out;
+  // Opening an incomplete volume says so on stderr.
+  const ToolResult incomplete = RunVellumar({"-i", images[0], "--vol", "xfs", "ls", "/"});
+  EXPECT_EQ(incomplete.status, 0) << incomplete.err;
+  EXPECT_NE(incomplete.err.find("volume xfs is incomplete"), std::string::npos) << incomplete.err;
+  EXPECT_EQ(opened.err.find("incomplete"), std::string::npos) << opened.err;
+}
+
+// A whole-disk XFS of 320 MB whose superblock claims 2^36 blocks (xfs_db -x): listed at the
+// size of its image with the claim told on stderr and marked incomplete; the scan for lost
+// files ends at the end of the image (before the mend it swept zero-filled reads for days).
+TEST(Disks, FileSystemClaimingMoreThanItsImageIsCutToIt) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP() << "xfsprogs missing";
+  TempDir dir;
+  const std::string image =
+      MakeXfsImage(dir, "claims", {{"hello.txt", 'f', "hello\n"}}, {"-L", "claims"}, 320ull << 20);
+  ASSERT_EQ(RunTool({"xfs_db", "-x", "-c", "sb 0", "-c", "write -d dblocks 68719476736", image}).status, 0);
+  const uint64_t imageSectors = std::filesystem::file_size(image) / 512;
+
+  const ToolResult r = RunVellumar({"-i", image, "disks", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "vellumar: warning: Partition0 on " + image +
+                       " reaches past the end of its device: " + std::to_string(uint64_t{1} << 39) +
+                       " sectors claimed, " + std::to_string(imageSectors) + " readable\n");
+  const auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << r.out;
+  ASSERT_EQ(doc["disks"][0]["partitions"].size(), 1u);
+  const auto& p = doc["disks"][0]["partitions"][0];
+  EXPECT_EQ(p["fs"], "SGI XFS");
+  EXPECT_EQ(p["label"], "claims");
+  EXPECT_EQ(p["sectorCount"], imageSectors);
+  EXPECT_EQ(p["incomplete"], true);
+  const ToolResult plain = RunVellumar({"-i", image, "disks"});
+  ASSERT_EQ(TableRows(plain.out).size(), 1u) << plain.out;
+  EXPECT_EQ(TableRows(plain.out)[0].at("Size"), "0.3 GB");
+
+  // A hang guard, not a timing: the sweep of 2^36 blocks would run for hours.
+  const ToolResult lost =
+      RunTool({"timeout", "120", VELLUMAR_CLI, "-i", image, "--quiet", "ls", "-r", "--scan", "lost", "/", "--json"});
+  ASSERT_NE(lost.status, 124) << "the lost-file scan did not end";
+  const auto listing = nlohmann::json::parse(lost.out, nullptr, false);
+  ASSERT_FALSE(listing.is_discarded()) << lost.out << lost.err;
+  bool found = false;
+  for (const auto& e : listing["entries"]) found |= e["path"] == "/hello.txt";
+  EXPECT_TRUE(found) << lost.out;
+}
+
+// A FAT32 (mkfs.vfat) with an ext4 superblock (mke2fs) in its reserved sectors: listed as
+// the FAT32 with its label, and the second match told on stderr.
+TEST(Disks, VolumeThatTwoProbesMatchIsTold) {
+  TempDir dir;
+  const std::string fat = dir.File("both.img"), ext = dir.File("ext.img");
+  MakeSparseFile(fat, 33 << 20);
+  MakeSparseFile(ext, 4 << 20);
+  ASSERT_EQ(RunTool({"mkfs.vfat", "-F", "32", "-n", "BOTH", fat}).status, 0);
+  ASSERT_EQ(RunTool({"mke2fs", "-q", "-F", "-t", "ext4", ext}).status, 0);
+  WriteAt(fat, 1024, ReadFile(ext).substr(1024, 1024));
+  const ToolResult r = RunVellumar({"-i", fat, "disks", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "vellumar: warning: Partition0 on " + fat + " is taken for FAT32 but looks like EXT4 too\n");
+  const auto doc = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_EQ(doc["disks"][0]["partitions"].size(), 1u) << r.out;
+  EXPECT_EQ(doc["disks"][0]["partitions"][0]["fs"], "FAT32");
+  EXPECT_EQ(doc["disks"][0]["partitions"][0]["label"], "BOTH");
+}
+
+// The usual MBR install with LVM2 (tests/fixtures/make-lvm-logical-fixture.sh): a physical
+// volume in a logical partition (type 8e in the extended chain) is found, and its ext4
+// logical volume is listed with the file system and label blkid sees at its extents.
+TEST(Disks, PhysicalVolumeInALogicalPartitionAndItsExt4Volume) {
+  TempDir dir;
+  const std::string image = LvmFixtureImages(dir, {"lvm-logical.img"})[0];
+  const nlohmann::json manifest = LvmFixtureManifest("lvm-logical-manifest.json");
+  ASSERT_EQ(Sha256(image), manifest["sha256"]["lvm-logical.img"]);
+  const nlohmann::json& pv = manifest["pv"];
+  const nlohmann::json& want = manifest["lv"];
+
+  const nlohmann::json doc = DisksJson({image});
+  ASSERT_FALSE(doc.is_discarded());
+  const nlohmann::json *group = nullptr, *disk = nullptr;
+  for (const auto& d : doc["disks"]) (d["kind"] == "lvm-group" ? group : disk) = &d;
+  ASSERT_TRUE(group && disk) << doc.dump();
+  EXPECT_EQ((*group)["path"], want["group"]);
+  ASSERT_EQ((*group)["logicalVolumes"].size(), 1u);
+  const auto& lv = (*group)["logicalVolumes"][0];
+  EXPECT_EQ(lv["name"], want["name"]);
+  EXPECT_EQ(lv["sizeSectors"], want["sizeSectors"]);
+  const auto blkid = Blkid(image, want["startSector"].get<uint64_t>() * 512);
+  EXPECT_EQ(blkid.at("TYPE"), "ext4");
+  EXPECT_EQ(lv["fs"], want["fs"]);
+  EXPECT_EQ(lv["label"], blkid.at("LABEL"));
+  EXPECT_EQ(lv["label"], want["label"]);
+
+  const auto& parts = (*disk)["partitions"];
+  ASSERT_EQ(parts.size(), 2u) << parts.dump();
+  EXPECT_EQ(parts[0]["fs"], "EXT4");
+  EXPECT_EQ(parts[0]["label"], "boot");
+  EXPECT_EQ(parts[1]["startSector"], pv["startSector"]);
+  EXPECT_EQ(parts[1]["sectorCount"], pv["sectorCount"]);
+  EXPECT_EQ(parts[1]["typeByte"], 0x8e);
+  EXPECT_EQ(parts[1]["fs"], FsTextOf(Blkid(image, pv["startSector"].get<uint64_t>() * 512)));
+  EXPECT_EQ(parts[1]["fs"], "LVM");
+
+  const ToolResult plain = RunVellumar({"-i", image, "disks"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  bool listed = false;
+  for (const auto& row : TableRows(plain.out))
+    listed |= row.at("Name") == "home" && row.at("FS") == "EXT4" && row.at("Label") == "homedata";
+  EXPECT_TRUE(listed) << plain.out;
 }
 
 // A dynamic-disk group over three hand-built images with an XFS volume (mkfs.xfs with a
@@ -228,7 +364,7 @@ TEST(Disks, ListsDynamicDiskGroupsAndOpensTheirVolumesByName) {
   std::string data(300000, '\0');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 5);
   const std::vector<TreeItem> items = {{"docs", 'd', ""}, {"docs/data.bin", 'f', data}, {"hello.txt", 'f', "hello\n"}};
-  const std::string fs = MakeXfsImage(dir, "dyn", items, {}, 16ull << 20);
+  const std::string fs = MakeXfsImage(dir, "dyn", items, {"-L", "dynxfs"}, 16ull << 20);
 
   LdmImageBuilder builder(3);
   builder.diskSectors = 40960;
@@ -250,8 +386,10 @@ TEST(Disks, ListsDynamicDiskGroupsAndOpensTheirVolumesByName) {
   ASSERT_FALSE(doc.is_discarded());
   std::vector<const nlohmann::json*> groups;
   for (const auto& d : doc["disks"]) {
-    if (d["kind"] == "ldm-group") groups.push_back(&d);
-    else EXPECT_TRUE(d["partitions"].empty()) << d.dump();  // the 0x42 entry is no volume itself
+    if (d["kind"] == "ldm-group")
+      groups.push_back(&d);
+    else
+      EXPECT_TRUE(d["partitions"].empty()) << d.dump();  // the 0x42 entry is no volume itself
   }
   ASSERT_EQ(groups.size(), 1u) << doc.dump();
   const nlohmann::json& group = *groups[0];
@@ -262,6 +400,7 @@ TEST(Disks, ListsDynamicDiskGroupsAndOpensTheirVolumesByName) {
     const auto& p = group["partitions"][v];
     EXPECT_EQ(p["name"], builder.volumes[v].name + "-01");
     EXPECT_EQ(p["fs"], "SGI XFS");
+    EXPECT_EQ(p["label"], "dynxfs");
     EXPECT_EQ(p["sectorCount"], LdmImageBuilder::VolumeSectors(builder.volumes[v]));
   }
 
@@ -272,9 +411,14 @@ TEST(Disks, ListsDynamicDiskGroupsAndOpensTheirVolumesByName) {
   for (const auto& row : TableRows(plain.out)) xfsRows += row.at("FS") == "SGI XFS";
   EXPECT_EQ(xfsRows, 2) << plain.out;
 
-  const ToolResult listed = RunVellumar({"-i", paths[0], "-i", paths[1], "-i", paths[2], "--vol", "Span-01", "ls", "/", "-r"});
-  EXPECT_EQ(listed.status, 0) << listed.err;
-  for (const char* name : {"docs", "data.bin", "hello.txt"}) EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
+  // A volume is named by its component ("Span-01") or by its own name ("Span").
+  for (const char* volume : {"Span-01", "Span"}) {
+    const ToolResult listed =
+        RunVellumar({"-i", paths[0], "-i", paths[1], "-i", paths[2], "--vol", volume, "ls", "/", "-r"});
+    EXPECT_EQ(listed.status, 0) << volume << ": " << listed.err;
+    for (const char* name : {"docs", "data.bin", "hello.txt"})
+      EXPECT_NE(listed.out.find(name), std::string::npos) << listed.out;
+  }
 
   const std::string out = dir.File("out");
   const ToolResult saved =
@@ -287,6 +431,24 @@ TEST(Disks, ListsDynamicDiskGroupsAndOpensTheirVolumesByName) {
   const ToolResult broken = RunVellumar({"-i", paths[2], "-i", paths[1], "--vol", "Span-01", "ls", "/"});
   EXPECT_EQ(broken.status, 1) << broken.out;
   EXPECT_FALSE(broken.err.empty());
+
+  // That disk is named as the group's missing member; the spanned volume is incomplete, the
+  // RAID-5 one degraded.
+  EXPECT_EQ(group["missing"], nlohmann::json::array());
+  const nlohmann::json without = DisksJson({paths[2], paths[1]});
+  const nlohmann::json* partial = nullptr;
+  for (const auto& d : without["disks"])
+    if (d["kind"] == "ldm-group") partial = &d;
+  ASSERT_TRUE(partial) << without.dump();
+  EXPECT_EQ((*partial)["missing"], nlohmann::json::array({"Disk1"}));
+  ASSERT_EQ((*partial)["partitions"].size(), 2u);
+  EXPECT_EQ((*partial)["partitions"][0].value("incomplete", false), true);
+  EXPECT_EQ((*partial)["partitions"][1].value("degraded", false), true);
+  EXPECT_FALSE((*partial)["partitions"][1].contains("incomplete"));
+  const ToolResult withoutPlain = RunVellumar({"-i", paths[2], "-i", paths[1], "disks"});
+  EXPECT_NE(withoutPlain.out.find("  missing: Disk1 (disk GUID " + builder.diskGuids[0] + ")"), std::string::npos)
+      << withoutPlain.out;
+  EXPECT_NE(withoutPlain.out.find("  Span-01: incomplete"), std::string::npos) << withoutPlain.out;
 }
 
 // The machine's disks: whatever this process may open, listed as disks; never a failure.
@@ -348,8 +510,12 @@ TEST(Disks, JsonSurvivesLabelsThatAreNoUtf8) {
   MakeSparseFile(volume, 15 << 20);
   ASSERT_EQ(RunTool({"sfdisk", "-q", disk}, "start=2048, type=83\n").status, 0);
   ASSERT_EQ(RunTool({"mke2fs", "-q", "-F", "-t", "ext4", "-L", "x", volume}).status, 0);
-  WriteAt(volume, 1024 + 120, std::string("\xff\xfe" "bad\xc3", 6));  // s_volume_name
-  ASSERT_EQ(RunTool({"dd", "if=" + volume, "of=" + disk, "bs=512", "seek=2048", "conv=notrunc", "status=none"}).status, 0);
+  WriteAt(volume, 1024 + 120,
+          std::string("\xff\xfe"
+                      "bad\xc3",
+                      6));  // s_volume_name
+  ASSERT_EQ(RunTool({"dd", "if=" + volume, "of=" + disk, "bs=512", "seek=2048", "conv=notrunc", "status=none"}).status,
+            0);
   const nlohmann::json doc = DisksJson({disk});
   ASSERT_FALSE(doc.is_discarded());
   ASSERT_EQ(doc["disks"][0]["partitions"].size(), 1u);
@@ -361,9 +527,7 @@ TEST(Disks, MissingImageFailsWithOneClearLine) {
   const ToolResult r = RunVellumar({"-i", "/nonexistent/disk.img", "disks"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "vellumar: /nonexistent/disk.img: 文件打开失败，可能另一应用程序正在独占模式访问该文件！ (No such file or "
-            "directory)\n");
+  EXPECT_EQ(r.err, "vellumar: 文件打开失败：/nonexistent/disk.img（No such file or directory）\n");
 }
 
 TEST(CommandLine, WrongUsageExitsTwo) {

@@ -1,8 +1,8 @@
 // `vellumar recover` and `vellumar stats` on volumes made by mkfs.xfs from protofiles: a batch
 // with an unknown path, the room test on a small tmpfs, Ctrl+C during a batch, the statistics
 // texts.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -51,8 +51,8 @@ TEST(RecoverCommand, BatchWritesEveryNamedItemAndListsWhatItCouldNot) {
   items.push_back({"loose.txt", 'f', "loose file\n"});
   const std::string image = MakeXfsImage(dir, "batch", items, {});
   const fs::path out = dir.path() / "out";
-  const ToolResult r = Recover(image, {"/f0", "/f1", "/f2", "/f3", "/loose.txt", "/missing", "-o", out.string(),
-                                       "--jobs", "3", "--json"});
+  const ToolResult r = Recover(
+      image, {"/f0", "/f1", "/f2", "/f3", "/loose.txt", "/missing", "-o", out.string(), "--jobs", "3", "--json"});
   EXPECT_EQ(r.status, 1) << "an item was not written: " << r.err;
   const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
   ASSERT_FALSE(doc.is_discarded()) << r.out;
@@ -103,10 +103,12 @@ TEST(RecoverCommand, JobsAboveTenIsAUsageError) {
 TEST(RecoverCommand, RoomTestRefusesBeforeAnythingIsWritten) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
   TempDir dir;
-  const std::string image = MakeXfsImage(dir, "room", {{"big", 'd', ""}, {"big/six.bin", 'f', std::string(6u << 20, 'b')}, {"a.txt", 'f', "a"}}, {});
+  const std::string image = MakeXfsImage(
+      dir, "room", {{"big", 'd', ""}, {"big/six.bin", 'f', std::string(6u << 20, 'b')}, {"a.txt", 'f', "a"}}, {});
   const fs::path mnt = dir.path() / "mnt";
   fs::create_directories(mnt);
-  if (geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+  if (geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs";
   const ToolResult single = Recover(image, {"/big", "-o", (mnt / "out").string()});
   const ToolResult batch = Recover(image, {"/big", "/a.txt", "-o", (mnt / "out").string()});
   const bool empty = fs::is_empty(mnt);
@@ -227,7 +229,8 @@ TEST(StatsCommand, PrintsTheResultText) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
   TempDir dir;
   const std::string image = MakeXfsImage(
-      dir, "stats", {{"empty", 'd', ""}, {"one.bin", 'f', std::string(1536, 'x')}, {"t", 'd', ""}, {"t/a", 'f', "abc"}}, {});
+      dir, "stats", {{"empty", 'd', ""}, {"one.bin", 'f', std::string(1536, 'x')}, {"t", 'd', ""}, {"t/a", 'f', "abc"}},
+      {});
   const struct {
     std::string path, text;
   } cases[] = {

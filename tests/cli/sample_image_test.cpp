@@ -48,8 +48,8 @@ TEST(SampleImages, FatAndNtfsFilesAgreeWithTheSleuthKit) {
         const std::string path = e["path"];
         ASSERT_TRUE(files.count(path)) << image << " " << start << " " << path;
         const std::string out = dir.File("copy");
-        const ToolResult cat = RunTool({"sh", "-c", "icat -o \"$0\" \"$1\" \"$2\" > \"$3\"", std::to_string(start), image,
-                                        files.at(path), out});
+        const ToolResult cat = RunTool(
+            {"sh", "-c", "icat -o \"$0\" \"$1\" \"$2\" > \"$3\"", std::to_string(start), image, files.at(path), out});
         ASSERT_EQ(cat.status, 0) << cat.err;
         EXPECT_EQ(Sha256(out), e["sha256"]) << image << " " << path;
         ++checked;
@@ -74,16 +74,19 @@ TEST(SampleImages, XfsEntriesAgreeWithXfsDb) {
                     .status,
                 0);
       for (const auto& e : volume["entries"]) {
-        const ToolResult r = RunTool({"xfs_db", "-r", "-c", "path " + e["path"].get<std::string>(), "-c",
-                                      "print core.mode core.size", fsImage});
+        const ToolResult r = RunTool(
+            {"xfs_db", "-r", "-c", "path " + e["path"].get<std::string>(), "-c", "print core.mode core.size", fsImage});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.err, "") << e["path"];
         const std::string type = e["type"];
-        const char* modeType = type == "folder" ? "core.mode = 04" : type == "symlink" ? "core.mode = 012" : "core.mode = 010";
+        const char* modeType = type == "folder"    ? "core.mode = 04"
+                               : type == "symlink" ? "core.mode = 012"
+                                                   : "core.mode = 010";
         EXPECT_NE(r.out.find(modeType), std::string::npos) << e["path"] << "\n" << r.out;
         if (type == "file") {
           EXPECT_NE(r.out.find("core.size = " + std::to_string(e["size"].get<uint64_t>()) + "\n"), std::string::npos)
-              << e["path"] << "\n" << r.out;
+              << e["path"] << "\n"
+              << r.out;
         }
       }
     }

@@ -1,13 +1,14 @@
 // The session the commands share: loading the set, choosing the volume, reading it.
-#include <gtest/gtest.h>
+#include "cli/session.h"
 
-#include <nlohmann/json.hpp>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/cli_run.h"
-#include "cli/session.h"
 #include "support/temp_dir.h"
 
 namespace vellumar::cli {
@@ -48,7 +49,7 @@ TEST(Session, ChoosesByNameIndexOrAlone) {
       {{sample}, "0:3", kExitFailed, 0},
       {{sample}, "1:0", kExitFailed, 0},
       {{sample}, "Partition9", kExitFailed, 0},
-      {{sample}, "0:", kExitFailed, 0},  // not DISK:INDEX: a name nobody has
+      {{sample}, "0:", kExitFailed, 0},                 // not DISK:INDEX: a name nobody has
       {{sample, sample}, "Partition0", kExitUsage, 0},  // in both copies: not unique
       {{sample, sample}, "1:0", 0, 2048},
       {{SampleImage("sample-gpt.img")}, "archive(NTFS)3", 0, 63488},
@@ -127,8 +128,8 @@ TEST(Session, LogicalVolumesReadByteExact) {
     EXPECT_TRUE(read.ok);
     EXPECT_EQ(read.missingBytes, 0u);
     const std::string out = dir.File("volume.bin");
-    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(test::Sha256(out), manifest["sha256"][volume->logicalVolume->name]) << name;
   }
 }

@@ -1,13 +1,12 @@
 // The progress bar draws on a terminal only, and never when quiet.
-#include <gtest/gtest.h>
+#include "cli/terminal_progress.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <string>
-
-#include "cli/terminal_progress.h"
 
 namespace vellumar::cli {
 namespace {
@@ -51,7 +50,7 @@ void Report(bool quiet) {
 TEST(TerminalProgress, DrawsOnATerminalOnly) {
   const std::string shown = CaptureStderr(true, [] { Report(false); });
   EXPECT_NE(shown.find("[###############...............] 50% 展开分区文件"), std::string::npos) << shown;
-  EXPECT_NE(shown.rfind("\r\033[K"), std::string::npos);  // the bar is erased at the end
+  EXPECT_NE(shown.rfind("\r\033[K"), std::string::npos);       // the bar is erased at the end
   EXPECT_EQ(CaptureStderr(true, [] { Report(true); }), "");    // --quiet
   EXPECT_EQ(CaptureStderr(false, [] { Report(false); }), "");  // stderr redirected
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,10 +38,10 @@ struct Item {
 };
 
 struct Manifest {
-  std::string image;                   // NAME.img.xz
+  std::string image;                    // NAME.img.xz
   unsigned long long volumeOffset = 0;  // byte offset of the volume on the image
-  std::vector<Item> entries;           // the live tree
-  std::vector<Item> deleted;           // what was deleted before the image was taken
+  std::vector<Item> entries;            // the live tree
+  std::vector<Item> deleted;            // what was deleted before the image was taken
 };
 
 inline fs::path FixtureDir() { return fs::path(VELLUMAR_SOURCE_DIR) / "tests/fixtures/xfs"; }
@@ -76,7 +77,8 @@ inline Manifest LoadManifest(const std::string& name) {
   }
   m.image = doc.at("image").get<std::string>();
   m.volumeOffset = doc.value("volumeOffset", 0ULL);
-  const nlohmann::json tree = doc.contains("derivedFrom") ? ReadJson(FixtureDir() / doc["derivedFrom"].get<std::string>()) : doc;
+  const nlohmann::json tree =
+      doc.contains("derivedFrom") ? ReadJson(FixtureDir() / doc["derivedFrom"].get<std::string>()) : doc;
   m.entries = ItemsOf(tree.at("entries"));
   if (tree.contains("deleted")) m.deleted = ItemsOf(tree["deleted"]);
   return m;
@@ -139,11 +141,10 @@ inline bool HelpLists(const std::vector<std::string>& command, const std::string
 }
 
 // Skips the test until the binary has the command (and the option, when given).
-#define XFS_REQUIRE_COMMAND(command)                                                      \
-  if (!::vellumar::test::xfs::HelpLists({}, command))                                     \
-  GTEST_SKIP() << "vellumar has no '" << command << "' command yet"
-#define XFS_REQUIRE_OPTION(command, option)                                               \
-  if (!::vellumar::test::xfs::HelpLists({command}, option))                               \
+#define XFS_REQUIRE_COMMAND(command) \
+  if (!::vellumar::test::xfs::HelpLists({}, command)) GTEST_SKIP() << "vellumar has no '" << command << "' command yet"
+#define XFS_REQUIRE_OPTION(command, option)                 \
+  if (!::vellumar::test::xfs::HelpLists({command}, option)) \
   GTEST_SKIP() << "vellumar " << command << " has no " << option << " option yet"
 
 // --vol for a volume that lies inside a partitioned image: the partition that `disks` shows
@@ -177,10 +178,11 @@ struct Listed {
   unsigned long long size = 0, number = 0;
 };
 
-// The entries of `ls --json` output; records a failure and returns nothing when the command failed.
-inline std::optional<std::vector<Listed>> ParseListing(const ToolResult& r) {
+// The entries of `ls --json` output; records a failure and returns nothing when the command
+// did not end with status (1: a damaged volume listed as far as it could be read).
+inline std::optional<std::vector<Listed>> ParseListing(const ToolResult& r, int status = 0) {
   const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
-  if (r.status != 0 || doc.is_discarded() || !doc.contains("entries")) {
+  if (r.status != status || doc.is_discarded() || !doc.contains("entries")) {
     ADD_FAILURE() << "ls failed (" << r.status << "): " << r.err << r.out.substr(0, 400);
     return std::nullopt;
   }
@@ -200,7 +202,7 @@ inline std::optional<std::vector<Listed>> List(const std::string& image, const s
   return ParseListing(Vellumar(image, volume, args));
 }
 
-// Names of a hard-linked file: the listing keeps one of them.
+// The names of each hard-linked file, by inode.
 inline std::map<unsigned long long, std::set<std::string>> HardLinks(const std::vector<Item>& items) {
   std::map<unsigned long long, std::set<std::string>> groups;
   for (const Item& i : items) {
@@ -209,7 +211,7 @@ inline std::map<unsigned long long, std::set<std::string>> HardLinks(const std::
   return groups;
 }
 
-// The listing holds exactly the items (one name of each hard-linked file), with their types,
+// The listing holds exactly the items (every name of a hard-linked file), with their types,
 // byte sizes and inode numbers.
 inline void ExpectListingIs(const std::vector<Listed>& listed, const std::vector<Item>& items) {
   std::map<std::string, const Listed*> byPath;
@@ -218,14 +220,13 @@ inline void ExpectListingIs(const std::vector<Listed>& listed, const std::vector
       EXPECT_TRUE(byPath.emplace(l.path, &l).second) << "listed twice: " << l.path;
     }
   }
-  const auto links = HardLinks(items);
   std::vector<std::string> missing;
   std::set<std::string> expected;
   for (const Item& item : items) {
     expected.insert(item.path);
     const auto it = byPath.find(item.path);
     if (it == byPath.end()) {
-      if (!links.contains(item.inode)) missing.push_back(item.path);
+      missing.push_back(item.path);
       continue;
     }
     const Listed& l = *it->second;
@@ -241,10 +242,6 @@ inline void ExpectListingIs(const std::vector<Listed>& listed, const std::vector
     } else {
       EXPECT_NE(l.type, "folder") << item.path << ": a device or fifo is no folder";
     }
-  }
-  for (const auto& [inode, names] : links) {
-    const auto shown = std::count_if(names.begin(), names.end(), [&](const std::string& n) { return byPath.contains(n); });
-    EXPECT_EQ(shown, 1) << "hard-linked inode " << inode << " is listed under " << shown << " names";
   }
   std::vector<std::string> extra;
   for (const auto& [path, l] : byPath) {
@@ -274,16 +271,16 @@ struct Totals {
 inline std::optional<Totals> ParseTotals(const std::string& out) {
   const auto at = out.rfind("recovered ");
   Totals t;
-  if (at == std::string::npos ||
-      std::sscanf(out.c_str() + at, "recovered %llu files, %llu folders, %llu bytes", &t.files, &t.folders, &t.bytes) != 3) {
+  if (at == std::string::npos || std::sscanf(out.c_str() + at, "recovered %llu files, %llu folders, %llu bytes",
+                                             &t.files, &t.folders, &t.bytes) != 3) {
     return std::nullopt;
   }
   return t;
 }
 
-// dir holds exactly the items: every file with its SHA-256, every link with its target (as a
-// link, or as a small file holding the target), every folder that holds them, nothing else;
-// the totals speak of what was written.
+// dir holds exactly the items: every file with its SHA-256 (the names of a hard-linked file as
+// hard links of one file), every link with its target (as a link, or as a small file holding
+// the target), every folder that holds them, nothing else; the totals speak of what was written.
 inline void ExpectRecoveredTree(const fs::path& dir, const std::vector<Item>& items, const std::string& out) {
   const auto hashes = HashTree(dir);
   const auto links = HardLinks(items);
@@ -300,7 +297,6 @@ inline void ExpectRecoveredTree(const fs::path& dir, const std::vector<Item>& it
       });
       if (holdsFiles && !fs::is_directory(status)) wrong.push_back(item.path + " (no folder)");
     } else if (item.type == "file") {
-      if (links.contains(item.inode) && !fs::exists(status)) continue;
       const auto h = hashes.find(item.path);
       if (!fs::is_regular_file(status) || h == hashes.end() || h->second != item.sha256) wrong.push_back(item.path);
     } else if (item.type == "symlink") {
@@ -309,6 +305,16 @@ inline void ExpectRecoveredTree(const fs::path& dir, const std::vector<Item>& it
       const bool asFile = fs::is_regular_file(status) && ReadFile(at.string()) == item.target;
       if (!asLink && !asFile) wrong.push_back(item.path + " (link target)");
     }
+  }
+  for (const auto& [inode, names] : links) {
+    std::set<std::string> shared;  // "device:inode" of each name written
+    for (const std::string& name : names) {
+      struct stat st {};
+      if (::lstat((dir.string() + name).c_str(), &st) == 0) {
+        shared.insert(std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino));
+      }
+    }
+    EXPECT_EQ(shared.size(), 1u) << "the names of inode " << inode << " are not one hard-linked file";
   }
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " items not recovered exactly, first " << wrong.front();
 
@@ -344,6 +350,22 @@ inline std::vector<Item> Below(const std::vector<Item>& items, const std::string
     if (i.path == folder || i.path.starts_with(folder + "/")) out.push_back(i);
   }
   return out;
+}
+
+// The run of `recover / -o out`: the devices and pipes of the manifest, and only they, are
+// listed as not written, and the exit status says so (1 when there are any).
+inline void ExpectOnlySpecialsNotWritten(const Manifest& m, const fs::path& out, const ToolResult& r) {
+  std::set<std::string> special, listed;
+  for (const Item& i : m.entries) {
+    if (i.type == "other") special.insert("not written: " + out.string() + i.path);
+  }
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);) {
+    const std::size_t start = line.find("not written: ");
+    if (start != std::string::npos) listed.insert(line.substr(start, line.find(": ", start + 13) - start));
+  }
+  EXPECT_EQ(listed, special) << r.err;
+  EXPECT_EQ(r.status, special.empty() ? 0 : 1) << r.err;
 }
 
 }  // namespace vellumar::test::xfs

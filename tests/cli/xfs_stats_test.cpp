@@ -1,8 +1,7 @@
 // `vellumar stats` on the XFS fixtures: the totals are those of the manifest, in byte sizes,
-// each hard-linked file once, a link by its target's length, devices and fifos no files.
+// every name of a hard-linked file (as find counts them), a link by its target's length, devices
+// and fifos no files.
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "cli/xfs_fixture.h"
 
@@ -12,11 +11,10 @@ namespace {
 // Files, bytes and folders at and below a folder of the manifest.
 Totals ManifestTotals(const std::vector<Item>& items) {
   Totals t;
-  std::set<unsigned long long> inodes;
   for (const Item& i : items) {
     if (i.type == "folder") {
       ++t.folders;
-    } else if ((i.type == "file" || i.type == "symlink") && inodes.insert(i.inode).second) {
+    } else if (i.type == "file" || i.type == "symlink") {
       ++t.files;
       t.bytes += i.size;
     }

@@ -47,7 +47,8 @@ TEST(XfsTree, ListsOneFolderWithoutItsSubfolders) {
 }
 
 // A btree directory whose root claims more records than its fork holds (xfs_db -x): the
-// damage is reported, the folder stays in the tree, empty, and everything else is listed.
+// damage is reported, the folder stays in the tree, empty, everything else is listed, and the
+// listing fails.
 TEST(XfsTree, FolderWithARefusedBtreeRootStaysEmpty) {
   XFS_REQUIRE_COMMAND("ls");
   if (!HaveTool("xfs_db")) GTEST_SKIP() << "xfs_db (xfsprogs) is not installed";
@@ -67,7 +68,7 @@ TEST(XfsTree, FolderWithARefusedBtreeRootStaysEmpty) {
   ASSERT_NE(damage.out.find("numrecs = 5000"), std::string::npos) << damage.out << damage.err;
   const ToolResult r = Vellumar(image, {}, {"ls", "/", "-r", "--json"});
   EXPECT_NE(r.err.find("be_bb_numrecs 大于10！"), std::string::npos) << r.err;
-  const auto listed = ParseListing(r);
+  const auto listed = ParseListing(r, 1);
   ASSERT_TRUE(listed);
   ExpectListingIs(*listed, expected);
 }
@@ -86,8 +87,8 @@ TEST(XfsTree, TimesAgreeWithXfsDb) {
     ASSERT_FALSE(doc.is_discarded()) << r.err;
     std::vector<std::string> argv{"xfs_db", "-r"}, shown;
     for (const auto& e : doc["entries"]) {
-      argv.insert(argv.end(), {"-c", "inode " + std::to_string(e["number"].get<unsigned long long>()), "-c",
-                               "p core.mtime.sec"});
+      argv.insert(argv.end(),
+                  {"-c", "inode " + std::to_string(e["number"].get<unsigned long long>()), "-c", "p core.mtime.sec"});
       shown.push_back(e["mtime"].get<std::string>());
     }
     argv.push_back(image);
@@ -116,9 +117,9 @@ TEST(XfsTree, MissingPathFails) {
   EXPECT_FALSE(r.err.empty());
 }
 
-// The primary superblock's magic number zeroed (what xfs_db's "write magicnum 0" does): opened as
-// a region, the volume is found through a copy, the search is reported, and the tree is the
-// same, whatever the number of groups.
+// The primary superblock's magic number zeroed (what xfs_db's "write magicnum 0" does): the disk
+// analysis lists the whole-disk volume through a copy, and opened so or as a region it is found
+// through a copy, the search is reported, and the tree is the same, whatever the number of groups.
 class XfsDamagedSuperblock : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
@@ -135,11 +136,24 @@ TEST_P(XfsDamagedSuperblock, OpensThroughASecondaryCopy) {
     WriteAt(image, 0, std::string(4, '\0'));
     m = LoadManifest(name);
   }
-  const ToolResult r = Vellumar(image, WholeImageRegion(image), {"ls", "-r", "--json"});
-  EXPECT_NE(r.err.find("超级块信息获取开错误,搜索超级块。"), std::string::npos) << r.err;
-  const auto listed = ParseListing(r);
-  ASSERT_TRUE(listed);
-  ExpectListingIs(*listed, m.entries);
+  const ToolResult disks = Vellumar(image, {}, {"disks", "--json"});
+  const auto doc = nlohmann::json::parse(disks.out, nullptr, false);
+  ASSERT_FALSE(doc.is_discarded()) << disks.out << disks.err;
+  const auto& parts = doc["disks"][0]["partitions"];
+  ASSERT_EQ(parts.size(), 1u) << disks.out;
+  EXPECT_EQ(parts[0]["fs"], "SGI XFS");
+  EXPECT_EQ(parts[0]["startSector"], 0);
+  EXPECT_EQ(parts[0]["sectorCount"].get<uint64_t>(), std::filesystem::file_size(image) / 512);
+  std::vector<std::string> region = WholeImageRegion(image);
+  region.insert(region.end(), {"--vol", "0:1"});
+  for (const auto& volume : {std::vector<std::string>{}, region}) {
+    SCOPED_TRACE(volume.empty() ? "as listed" : "as a region");
+    const ToolResult r = Vellumar(image, volume, {"ls", "-r", "--json"});
+    EXPECT_NE(r.err.find("超级块信息获取开错误,搜索超级块。"), std::string::npos) << r.err;
+    const auto listed = ParseListing(r);
+    ASSERT_TRUE(listed);
+    ExpectListingIs(*listed, m.entries);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDamagedSuperblock,
@@ -147,6 +161,21 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XfsDamagedSuperblock,
                                            "live-v4-d8k-nosb", "proto-v4", "proto-v4-1k", "proto-v5-1k",
                                            "proto-v5-ag32"),
                          FixtureParamName);
+
+// A region whose first sector says nothing, named without a file system: opened by the engine
+// that searches for its structures, as a region named xfs is.
+TEST(XfsDamagedSuperblock, ARegionOfUnknownContentIsSearchedToo) {
+  XFS_REQUIRE_COMMAND("ls");
+  const std::string image = Image("live-v5-nosb");
+  const std::vector<std::string> region{"--region", "0:" + std::to_string(fs::file_size(image) / 512), "--vol",
+                                        "Region 0 on " + fs::path(image).filename().string()};
+  const ToolResult r = Vellumar(image, region, {"ls", "-r", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("超级块信息获取开错误,搜索超级块。"), std::string::npos) << r.err;
+  const auto listed = ParseListing(r);
+  ASSERT_TRUE(listed);
+  ExpectListingIs(*listed, LoadManifest("live-v5-nosb").entries);
+}
 
 TEST(XfsDamagedSuperblock, NoCopyLeftFailsClearly) {
   XFS_REQUIRE_COMMAND("ls");

@@ -1,5 +1,7 @@
 // Discovery on a fake sysfs tree, a fake /dev of image files and mountinfo text, and on
 // the machine's real disks against lsblk.
+#include "core/disk_discovery.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "core/block_device.h"
-#include "core/disk_discovery.h"
 #include "core/mount_points.h"
 #include "core/sysfs_disks.h"
 #include "support/run_tool.h"
@@ -57,8 +58,7 @@ class FakeSysfs {
     Link(major, minor, folder);
     return folder;
   }
-  void AddPartition(const fs::path& disk, const std::string& name, unsigned major, unsigned minor,
-                    uint64_t start) {
+  void AddPartition(const fs::path& disk, const std::string& name, unsigned major, unsigned minor, uint64_t start) {
     const fs::path folder = disk / name;
     Write(folder / "partition", "1\n");
     Write(folder / "start", std::to_string(start) + "\n");
@@ -68,7 +68,8 @@ class FakeSysfs {
     fs::create_directories(root_ / "class" / "block");
     fs::create_directory_symlink(folder, root_ / "class" / "block" / folder.filename());
     fs::create_directories(root_ / "dev" / "block");
-    fs::create_directory_symlink(folder, root_ / "dev" / "block" / (std::to_string(major) + ":" + std::to_string(minor)));
+    fs::create_directory_symlink(folder,
+                                 root_ / "dev" / "block" / (std::to_string(major) + ":" + std::to_string(minor)));
   }
   std::string Root() const { return root_.string(); }
 
@@ -94,11 +95,19 @@ TEST(SysfsDisks, ReadsTheIdentityOfEachFamily) {
   TempDir dir;
   FakeSysfs sys(dir.path() / "sys");
   // SCSI/ATA: padded INQUIRY strings, serial only in the unit serial number page.
-  const std::string vpd("\x00\x80\x00\x0d" "  WD-WCC4N123", 17);
-  sys.AddDisk("sda", 8, 0, {{"vendor", "ATA     \n"}, {"model", "WDC WD10EZEX-08W\n"}, {"rev", "1A01\n"},
-                            {"vpd_pg80", vpd}, {"type", "0\n"}});
+  const std::string vpd(
+      "\x00\x80\x00\x0d"
+      "  WD-WCC4N123",
+      17);
+  sys.AddDisk("sda", 8, 0,
+              {{"vendor", "ATA     \n"},
+               {"model", "WDC WD10EZEX-08W\n"},
+               {"rev", "1A01\n"},
+               {"vpd_pg80", vpd},
+               {"type", "0\n"}});
   // NVMe controller attributes; a removable card reader; a descriptor in hex.
-  sys.AddDisk("nvme0n1", 259, 0, {{"model", "Samsung SSD 970\n"}, {"firmware_rev", "2B2QEXM7\n"}, {"serial", "S4EWNX0N\n"}});
+  sys.AddDisk("nvme0n1", 259, 0,
+              {{"model", "Samsung SSD 970\n"}, {"firmware_rev", "2B2QEXM7\n"}, {"serial", "S4EWNX0N\n"}});
   const fs::path sdc = sys.AddDisk("sdc", 8, 32, {{"vendor", "47656e65726963\n"}, {"model", "STORAGE DEVICE\n"}});
   Write(sdc / "removable", "1\n");
   // virtio: the serial sits beside the block entry.
@@ -194,7 +203,7 @@ TEST(MountPoints, AttachToTheMountedDevicesDiskAndStartOnly) {
       "5 0 179:1 / /card rw - vfat /dev/mmcblk0p1 rw\n"         // no such device: an empty reader
       "6 0 0:27 / /tmp rw - tmpfs tmpfs rw\n"
       "7 0 8:16 / /whole rw - xfs /dev/sdb rw\n"
-      "8 0 0:45 / /pool rw - btrfs /dev/sda1 rw\n");            // anonymous number: found by source
+      "8 0 0:45 / /pool rw - btrfs /dev/sda1 rw\n");  // anonymous number: found by source
   AttachMountPoints(list, mounts, sys.Root(), "/dev");
 
   EXPECT_EQ(disk11->partitions[0].driveLetter, "/boot");  // extent starting at sector 63
@@ -262,7 +271,8 @@ TEST(OpenImageFile, FailsWithTheMessageAndListsNothing) {
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(error, "No such file or directory");
   ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[0].text, "文件打开失败，可能另一应用程序正在独占模式访问该文件！");
+  EXPECT_EQ(messages.shown[0].text, "文件打开失败：" + dir.File("missing.img") + "（No such file or directory）");
+  EXPECT_EQ(messages.shown[1].text.rfind("文件打开失败：" + dir.path().string() + "（", 0), 0u);
   EXPECT_EQ(log.analysed, 0);
   EXPECT_EQ(log.identified, 0);
 }
@@ -272,15 +282,16 @@ TEST(EnumerateDisks, ListsWhatOpensReportsFailedQueriesAndAttachesMounts) {
   FakeSysfs sys(dir.path() / "sys");
   const fs::path dev = dir.path() / "dev";
   fs::create_directories(dev);
-  const fs::path sda = sys.AddDisk("sda", 8, 0, {{"vendor", "ATA     \n"}, {"model", "TOSHIBA DT01ACA1\n"},
-                                                 {"rev", "MS2OA750\n"}, {"serial", "Z3JK1ABCDE\n"}});
+  const fs::path sda = sys.AddDisk(
+      "sda", 8, 0,
+      {{"vendor", "ATA     \n"}, {"model", "TOSHIBA DT01ACA1\n"}, {"rev", "MS2OA750\n"}, {"serial", "Z3JK1ABCDE\n"}});
   sys.AddPartition(sda, "sda1", 8, 1, 2048);
   test::MakeSparseFile((dev / "sda").string(), 8 << 20);
   // sdb opens but its identity cannot be read: reported, not listed.
   sys.AddDisk("sdb", 8, 16);
   fs::remove_all(dir.path() / "sys" / "devices" / "pci0" / "block" / "sdb" / "device");
   test::MakeSparseFile((dev / "sdb").string(), 1 << 20);
-  // sdc cannot be opened: skipped silently; the index still counts it.
+  // sdc cannot be opened: not listed but named with the reason; the index still counts it.
   sys.AddDisk("sdc", 8, 32);
   // sdd: removable, no serial anywhere.
   const fs::path sdd = sys.AddDisk("sdd", 8, 48, {{"model", "Card Reader\n"}});
@@ -292,7 +303,9 @@ TEST(EnumerateDisks, ListsWhatOpensReportsFailedQueriesAndAttachesMounts) {
   DiskList list;
   RecordingMessages messages;
   AnalyserLog log;
-  EnumerateDisks(list, messages, FakeAnalysis(log), {sys.Root(), dev.string(), mountInfo});
+  std::vector<std::string> unopened;
+  EnumerateDisks(list, messages, FakeAnalysis(log), {sys.Root(), dev.string(), mountInfo}, &unopened);
+  EXPECT_EQ(unopened, std::vector<std::string>{(dev / "sdc").string() + ": No such file or directory"});
 
   ASSERT_EQ(list.size(), 2u);
   const DiskInfo& a = *list.At(0);

@@ -1,10 +1,10 @@
+#include "core/disk_identity_text.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <string>
-
-#include "core/disk_identity_text.h"
 
 namespace vellumar {
 namespace {
@@ -14,23 +14,28 @@ TEST(DecodeDescriptorString, HexEncodedPlainAndInvalidStrings) {
     std::string text;
     std::string want;
   } cases[] = {
-      {"414243", "ABC"},                // hex digits, two per character
-      {"4a4B4c", "JKL"},                // either case
-      {"  414243  ", "ABC"},            // blanks count as "0": zero bytes are dropped
-      {"41g2", "41g2"},                 // a letter beyond f: copied as it stands
-      {"ATA     ", "ATA"},              // plain text, trimmed
+      {"414243", "ABC"},      // hex digits, two per character
+      {"4a4B4c", "JKL"},      // either case
+      {"  414243  ", "ABC"},  // blanks count as "0": zero bytes are dropped
+      {"41g2", "41g2"},       // a letter beyond f: copied as it stands
+      {"ATA     ", "ATA"},    // plain text, trimmed
       {"WDC WD10EZEX-08W", "WDC WD10EZEX-08W"},
-      {"1234", "1234"},                 // 0x12 is not printable: plain text
-      {"abc", "abc"},                   // odd count of digits: plain text
-      {"41\x01" "42", ""},              // a non-printable character empties the result
-      {"M\xC3\xBCller", ""},            // so does a byte beyond ASCII
+      {"1234", "1234"},  // 0x12 is not printable: plain text
+      {"abc", "abc"},    // odd count of digits: plain text
+      {"41\x01"
+       "42",
+       ""},                   // a non-printable character empties the result
+      {"M\xC3\xBCller", ""},  // so does a byte beyond ASCII
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeIdentityString(c.text), c.want) << c.text;
 }
 
 TEST(DecodeDescriptorString, OffsetsIntoTheDescriptor) {
-  const std::string descriptor("\0\0ATA     \0" "414243\0", 18);
+  const std::string descriptor(
+      "\0\0ATA     \0"
+      "414243\0",
+      18);
   EXPECT_EQ(DecodeDescriptorString(descriptor, 2), "ATA");
   EXPECT_EQ(DecodeDescriptorString(descriptor, 11), "ABC");
   EXPECT_EQ(DecodeDescriptorString(descriptor, 0), "");   // no string

@@ -8,9 +8,9 @@
 namespace vellumar {
 namespace {
 
-constexpr uint32_t kExtent = 8;      // sectors
-constexpr uint32_t kChunk = 2;       // sectors per stripe chunk
-constexpr uint64_t kPeStart = 4;     // sectors before the first extent on each PV
+constexpr uint32_t kExtent = 8;   // sectors
+constexpr uint32_t kChunk = 2;    // sectors per stripe chunk
+constexpr uint64_t kPeStart = 4;  // sectors before the first extent on each PV
 
 // A PV whose every sector names the PV and the sector: "<tag>:<sector>".
 std::vector<std::byte> Pv(char tag, uint64_t sectors) {
@@ -80,8 +80,8 @@ LvmSegment Segment(uint32_t start, uint32_t count, std::vector<LvmSegment::Strip
 
 TEST_F(LogicalVolumeViewTest, LinearAndStripedSegmentsMapOntoTheirPhysicalSectors) {
   LvmLogicalVolume lv;
-  lv.segments.push_back(Segment(0, 1, {{"AAAA", 2}}));                           // LV sectors 0-7
-  lv.segments.push_back(Segment(1, 2, {{"AAAA", 0}, {"BBBB", 1}}, kChunk));     // LV sectors 8-23
+  lv.segments.push_back(Segment(0, 1, {{"AAAA", 2}}));                       // LV sectors 0-7
+  lv.segments.push_back(Segment(1, 2, {{"AAAA", 0}, {"BBBB", 1}}, kChunk));  // LV sectors 8-23
   lv.sizeSectors = 3 * kExtent;
   ReadOutcome r;
   const auto buf = ReadAll(lv, r);
@@ -90,11 +90,11 @@ TEST_F(LogicalVolumeViewTest, LinearAndStripedSegmentsMapOntoTheirPhysicalSector
   ASSERT_EQ(r.bytesRead, buf.size());
   // Linear: pe_start + pe × extent + offset. Striped: chunk k on stripe k mod 2, row k / 2.
   const std::pair<uint64_t, const char*> expected[] = {
-      {0, "a:20"}, {7, "a:27"},                  // 4 + 2 × 8
-      {8, "a:4"}, {9, "a:5"},                    // chunk 0 → stripe 0 row 0
-      {10, "b:112"}, {11, "b:113"},              // chunk 1 → stripe 1 row 0: 100 + 4 + 1 × 8
-      {12, "a:6"}, {14, "b:114"},                // row 1
-      {22, "b:118"}, {23, "b:119"}};             // chunk 7 → stripe 1 row 3: the extent's last sectors
+      {0, "a:20"},   {7, "a:27"},     // 4 + 2 × 8
+      {8, "a:4"},    {9, "a:5"},      // chunk 0 → stripe 0 row 0
+      {10, "b:112"}, {11, "b:113"},   // chunk 1 → stripe 1 row 0: 100 + 4 + 1 × 8
+      {12, "a:6"},   {14, "b:114"},   // row 1
+      {22, "b:118"}, {23, "b:119"}};  // chunk 7 → stripe 1 row 3: the extent's last sectors
   for (const auto& [sector, tag] : expected) EXPECT_EQ(Tag(buf, sector), tag) << "LV sector " << sector;
 }
 

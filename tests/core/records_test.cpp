@@ -1,7 +1,8 @@
+#include "core/records.h"
+
 #include <gtest/gtest.h>
 
 #include "core/disk_list.h"
-#include "core/records.h"
 #include "core/text.h"
 
 namespace vellumar {
@@ -44,10 +45,13 @@ TEST(DiskListTest, ReferencesStayValidAcrossAppendsAndOtherRemovals) {
 }
 
 TEST(SizeTextTest, FollowsTheGbMbKbRule) {
-  struct Case { uint64_t bytes; const char* text; };
-  for (const Case c : {Case{0, "0.0 KB"}, Case{1536, "1.5 KB"}, Case{10ull << 20, "10.0 MB"},
-                       Case{1ull << 30, "1.0 GB"}, Case{3ull << 40, "3072.0 GB"},
-                       Case{102ull << 20, "102.0 MB"}, Case{103ull << 20, "0.1 GB"}}) {
+  struct Case {
+    uint64_t bytes;
+    const char* text;
+  };
+  for (const Case c :
+       {Case{0, "0.0 KB"}, Case{1536, "1.5 KB"}, Case{10ull << 20, "10.0 MB"}, Case{1ull << 30, "1.0 GB"},
+        Case{3ull << 40, "3072.0 GB"}, Case{102ull << 20, "102.0 MB"}, Case{103ull << 20, "0.1 GB"}}) {
     EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
   }
 }

@@ -44,8 +44,8 @@ TEST(SizeTexts, EachRuleGivesItsOwnText) {
 TEST(SizeTexts, DiskListUnitBoundaries) {
   EXPECT_EQ(SizeText(GiB / 10 + 1), "0.1 GB");  // just above 0.1 GB
   EXPECT_EQ(SizeText(GiB / 10), "102.4 MB");    // just below
-  EXPECT_EQ(SizeText(107374), "104.9 KB");  // just below 0.0001 GB
-  EXPECT_EQ(SizeText(107375), "0.1 MB");    // just above
+  EXPECT_EQ(SizeText(107374), "104.9 KB");      // just below 0.0001 GB
+  EXPECT_EQ(SizeText(107375), "0.1 MB");        // just above
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
+#include "fs/probe_table.h"
 #include "partition_fixtures.h"
 
 namespace vellumar {
@@ -24,19 +25,9 @@ struct Content {
 void ExpectBlkidAgrees(const std::string& image, const PartitionInfo& p) {
   SCOPED_TRACE(p.name);
   auto probe = test::Blkid(image, p.startSector);
-  const std::string& type = probe["TYPE"];
-  EXPECT_EQ(p.fsMarker, test::MarkerOfBlkidType(type));
-  if (type != "xfs") EXPECT_EQ(p.label, probe["LABEL"]);  // XFS labels are not read
-  if (type == "vfat") {
-    if (probe["VERSION"] == "FAT16") {
-      EXPECT_EQ(p.typeByte, 6);
-    } else {
-      EXPECT_TRUE(p.typeByte == 11 || p.typeByte == 12) << int{p.typeByte};
-    }
-  }
-  if (type == "ntfs") EXPECT_EQ(p.typeByte, 7);
-  if (type == "exfat") EXPECT_EQ(p.typeByte, 5);
-  if (type == "xfs" || type.rfind("ext", 0) == 0) EXPECT_EQ(p.typeByte, 131);
+  EXPECT_EQ(p.fsKind, test::KindOfBlkid(probe)) << probe["TYPE"];
+  EXPECT_EQ(p.fsMarker, FsKindText(p.fsKind));
+  EXPECT_EQ(p.label, probe["LABEL"]);
 }
 
 class MbrDisk : public ::testing::Test {
@@ -91,7 +82,7 @@ TEST_F(MbrDisk, PrimariesThenLogicalsAgreeWithSfdiskAndBlkid) {
     const std::string node = volumes[i]["node"];
     EXPECT_EQ(p.entryKind, node.back() >= '5' ? 2 : 1) << p.name;
     const int sfdiskType = std::stoi(std::string(volumes[i]["type"]), nullptr, 16);
-    EXPECT_EQ(p.typeByte, p.label == "Camera" ? 5 : sfdiskType) << p.name;
+    EXPECT_EQ(p.typeByte, sfdiskType) << p.name;  // as read, whatever the content
     ExpectBlkidAgrees(image, p);
   }
   EXPECT_EQ(parts[2].fsMarker, "SGI XFS");
@@ -114,7 +105,8 @@ TEST_F(MbrDisk, BootLoaderJumpDoesNotHideTheTable) {
 }
 
 // Cut after the second logical's EBR: what lies in the image is listed, the chain behind the
-// end is not, and the primary beyond the end keeps its table values but no file system.
+// end is not, and the primary beyond the end keeps its start and claimed size but holds no
+// sector and no file system.
 TEST_F(MbrDisk, TruncatedImageListsWhatCanBeRead) {
   test::Run({"truncate", "-s", std::to_string(120000 * 512), image});
   auto a = test::AnalyseImage(image);
@@ -122,6 +114,8 @@ TEST_F(MbrDisk, TruncatedImageListsWhatCanBeRead) {
   ASSERT_EQ(parts.size(), 5u);
   EXPECT_EQ(parts[0].label, "Windows");
   EXPECT_EQ(parts[2].startSector, uint64_t{table[3]["start"]});
+  EXPECT_EQ(parts[2].sectorCount, 0u);
+  EXPECT_EQ(parts[2].claimedSectors, uint64_t{table[3]["size"]});
   EXPECT_EQ(parts[2].fsMarker, "");
   EXPECT_EQ(parts[3].label, "BACKUP");
   EXPECT_EQ(parts[4].label, "home");
@@ -148,18 +142,72 @@ TEST(GptDisk, EntriesAgreeWithSgdiskAndBlkid) {
   test::TempDir dir;
   const std::string image = dir.File("gpt.img");
   test::MakeSparseFile(image, 200 * test::kMiB);
-  test::Run({"sgdisk", "-o",
-             "-n", "1:2048:+33M", "-t", "1:0700", "-c", "1:Donn\xC3\xA9" "es FAT",
-             "-n", "2:0:+8M", "-t", "2:8300", "-c", "2:gone",
-             "-n", "3:0:+16M", "-t", "3:8300", "-c", "3:root xfs",
-             "-n", "4:0:+16M", "-t", "4:8300", "-c", "4:home",
-             "-n", "5:0:+4M", "-t", "5:6F1C2D3E-0000-4B4B-9A9A-123456789ABC", "-c", "5:mystery",
-             "-n", "6:0:+4M", "-t", "6:AF00", "-c", "6:mac",
-             "-n", "7:0:+8M", "-t", "7:0700", "-c", "7:win",
-             "-n", "8:0:+8M", "-t", "8:0700", "-c", "8:exf",
-             "-n", "9:0:+16M", "-t", "9:0700", "-c", "9:old xfs",
-             "-n", "10:0:+16M", "-t", "10:8e00", "-c", "10:fat16 in lvm type",
-             "-d", "2", image});
+  test::Run({"sgdisk",
+             "-o",
+             "-n",
+             "1:2048:+33M",
+             "-t",
+             "1:0700",
+             "-c",
+             "1:Donn\xC3\xA9"
+             "es FAT",
+             "-n",
+             "2:0:+8M",
+             "-t",
+             "2:8300",
+             "-c",
+             "2:gone",
+             "-n",
+             "3:0:+16M",
+             "-t",
+             "3:8300",
+             "-c",
+             "3:root xfs",
+             "-n",
+             "4:0:+16M",
+             "-t",
+             "4:8300",
+             "-c",
+             "4:home",
+             "-n",
+             "5:0:+4M",
+             "-t",
+             "5:6F1C2D3E-0000-4B4B-9A9A-123456789ABC",
+             "-c",
+             "5:mystery",
+             "-n",
+             "6:0:+4M",
+             "-t",
+             "6:AF00",
+             "-c",
+             "6:mac",
+             "-n",
+             "7:0:+8M",
+             "-t",
+             "7:0700",
+             "-c",
+             "7:win",
+             "-n",
+             "8:0:+8M",
+             "-t",
+             "8:0700",
+             "-c",
+             "8:exf",
+             "-n",
+             "9:0:+16M",
+             "-t",
+             "9:0700",
+             "-c",
+             "9:old xfs",
+             "-n",
+             "10:0:+16M",
+             "-t",
+             "10:8e00",
+             "-c",
+             "10:fat16 in lvm type",
+             "-d",
+             "2",
+             image});
   struct Entry {
     int number;
     Content content;
@@ -167,7 +215,11 @@ TEST(GptDisk, EntriesAgreeWithSgdiskAndBlkid) {
     uint8_t typeByte;
   };
   const Entry entries[] = {
-      {1, {Fs::kFat32, "PHOTOS"}, "Donn\xC3\xA9" "es FAT(fat)0", 11},
+      {1,
+       {Fs::kFat32, "PHOTOS"},
+       "Donn\xC3\xA9"
+       "es FAT(fat)0",
+       11},
       {3, {Fs::kXfs5, "root"}, "root xfs(XFS)2", 131},
       {4, {Fs::kExt4, "home"}, "homePartition2", 131},
       {5, {Fs::kHfs, ""}, "mystery", 0},
@@ -221,9 +273,9 @@ TEST(WholeDisk, VolumeAtSectorZero) {
     uint64_t sectors;  // expected sectorCount
   };
   const Case cases[] = {
-      {Fs::kXfs5, 16, 131, 32768}, {Fs::kXfs4, 16, 131, 32768},  {Fs::kExt2, 16, 131, 32768},
-      {Fs::kExt3, 16, 131, 32768}, {Fs::kExt4, 16, 131, 32768},  {Fs::kFat16, 16, 6, 32768},
-      {Fs::kFat32, 33, 12, 67584}, {Fs::kNtfs, 8, 7, 16383},     {Fs::kExfat, 8, 5, 16384},
+      {Fs::kXfs5, 16, 131, 32768}, {Fs::kXfs4, 16, 131, 32768}, {Fs::kExt2, 16, 131, 32768},
+      {Fs::kExt3, 16, 131, 32768}, {Fs::kExt4, 16, 131, 32768}, {Fs::kFat16, 16, 6, 32768},
+      {Fs::kFat32, 33, 11, 67584}, {Fs::kNtfs, 8, 7, 16383},    {Fs::kExfat, 8, 5, 16384},
       {Fs::kHfs, 4, 25, 8192},
   };
   for (const Case& c : cases) {

@@ -19,8 +19,7 @@ struct AppleDisk {
   uint32_t blockSize;
   std::vector<std::byte> bytes;
 
-  AppleDisk(uint32_t bs, uint32_t blocks, uint32_t mapEntries)
-      : blockSize(bs), bytes(uint64_t{bs} * blocks) {
+  AppleDisk(uint32_t bs, uint32_t blocks, uint32_t mapEntries) : blockSize(bs), bytes(uint64_t{bs} * blocks) {
     PutText(bytes, 0, "ER");
     test::PutBe(bytes, 2, bs, 2);
     test::PutBe(bytes, 4, blocks, 4);
@@ -36,8 +35,7 @@ struct AppleDisk {
     PutText(bytes, off + 48, type);
   }
   // An HFS-family header at byte 1024 of the volume at block first.
-  void Header(uint32_t first, const std::string& sig, const std::string& embedded = "",
-              const std::string& name = "") {
+  void Header(uint32_t first, const std::string& sig, const std::string& embedded = "", const std::string& name = "") {
     const std::size_t off = std::size_t{first} * blockSize + 1024;
     PutText(bytes, off, sig);
     PutText(bytes, off + 124, embedded);

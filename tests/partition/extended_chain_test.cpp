@@ -7,8 +7,7 @@
 namespace vellumar {
 namespace {
 
-void SetEntry(std::vector<std::byte>& b, uint64_t sector, int index, uint8_t id, uint32_t first,
-              uint32_t count) {
+void SetEntry(std::vector<std::byte>& b, uint64_t sector, int index, uint8_t id, uint32_t first, uint32_t count) {
   const std::size_t off = sector * 512 + 446 + 16 * index;
   b[off + 4] = static_cast<std::byte>(id);
   test::PutLe(b, off + 8, first, 4);
@@ -28,13 +27,13 @@ std::deque<PartitionInfo> Analyse(std::vector<std::byte> bytes) {
 // relative to the first EBR.
 TEST(ExtendedChain, NumbersAndPositionsOfLogicals) {
   std::vector<std::byte> b(4096 * 512);
-  SetEntry(b, 0, 0, 0x07, 63, 100);   // primary: Partition0
+  SetEntry(b, 0, 0, 0x07, 63, 100);  // primary: Partition0
   SetEntry(b, 0, 1, 0x05, 1000, 2000);
-  SetEntry(b, 1000, 0, 0x0B, 63, 200);     // first EBR's logical: Partition1 at 1063
-  SetEntry(b, 1000, 1, 0x05, 500, 600);    // link to EBR 1500
-  SetEntry(b, 1500, 0, 0x0C, 63, 300);     // Partition2 at 1563
-  SetEntry(b, 1500, 1, 0x0F, 900, 100);    // link to EBR 1900 (0x0F)
-  SetEntry(b, 1900, 0, 0x83, 10, 50);      // Partition3 at 1910
+  SetEntry(b, 1000, 0, 0x0B, 63, 200);   // first EBR's logical: Partition1 at 1063
+  SetEntry(b, 1000, 1, 0x05, 500, 600);  // link to EBR 1500
+  SetEntry(b, 1500, 0, 0x0C, 63, 300);   // Partition2 at 1563
+  SetEntry(b, 1500, 1, 0x0F, 900, 100);  // link to EBR 1900 (0x0F)
+  SetEntry(b, 1900, 0, 0x83, 10, 50);    // Partition3 at 1910
   const auto parts = Analyse(b);
   struct Expected {
     const char* name;

@@ -1,11 +1,12 @@
-#include "partition/file_record.h"
+#include "ntfs/file_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "core/byte_view.h"
-#include "partition/volume_label.h"
+#include "core/volume_view.h"
+#include "fs/volume_label.h"
 #include "partition_fixtures.h"
 
 namespace vellumar {
@@ -71,6 +72,11 @@ std::vector<std::byte> NtfsWithVolumeRecord(const std::vector<std::byte>& record
   return image;
 }
 
+std::string NtfsLabelAt(const BlockDevice& device) {
+  const auto boot = ReadBytes(device, 0, 512);
+  return NtfsLabel(*OpenRangeView(device, 0, device.Size()), ByteView(boot));
+}
+
 TEST(FileRecord, NtfsLabelWalkEndsOnBrokenAttributes) {
   auto record = Record();
   test::PutLe(record, 20, 0x38, 2);  // first attribute
@@ -78,18 +84,18 @@ TEST(FileRecord, NtfsLabelWalkEndsOnBrokenAttributes) {
   test::PutLe(record, 0x38, 0x10, 4);
   test::PutLe(record, 0x3C, 0, 4);
   MemoryDevice zeroLength(NtfsWithVolumeRecord(record));
-  EXPECT_EQ(ReadVolumeLabel(zeroLength, 0, 7), "");
+  EXPECT_EQ(NtfsLabelAt(zeroLength), "");
 
   // A label attribute whose value runs past the record is cut at the record's end.
   test::PutLe(record, 0x3C, 0x18, 4);
   test::PutLe(record, 0x50, 0x60, 4);
   test::PutLe(record, 0x54, 0x20, 4);
-  test::PutLe(record, 0x60, 0xFFFFFFF0, 4);  // value length
+  test::PutLe(record, 0x60, 0xFFFFFFF0, 4);       // value length
   test::PutLe(record, 0x64, 1024 - 0x50 - 8, 2);  // value offset: 8 bytes before the record's end
   std::memcpy(record.data() + 1016, "A\0B\0C\0", 6);
   MemoryDevice cut(NtfsWithVolumeRecord(record));
   // The last word of the record is the restored 0xBBBB, read as U+BBBB.
-  EXPECT_EQ(ReadVolumeLabel(cut, 0, 7), "ABC\xEB\xAE\xBB");
+  EXPECT_EQ(NtfsLabelAt(cut), "ABC\xEB\xAE\xBB");
 }
 
 TEST(FileRecord, RealNtfsVolumeRecordAndLabel) {
@@ -101,7 +107,7 @@ TEST(FileRecord, RealNtfsVolumeRecordAndLabel) {
   const uint64_t mft = ByteView(boot).U64Le(48) * ByteView(boot).U8(13);
   auto record = ReadBytes(*device, (mft + 6) * 512, kFileRecordBytes);
   ASSERT_TRUE(CheckFileRecord(record));
-  EXPECT_EQ(ReadVolumeLabel(*device, 0, 7), "Archive 2024");
+  EXPECT_EQ(NtfsLabelAt(*device), "Archive 2024");
   EXPECT_EQ(test::Blkid(path, 0)["LABEL"], "Archive 2024");
 }
 

@@ -32,8 +32,7 @@ struct GptImage {
     test::PutLe(bytes, 512 + 80, count, 4);
     test::PutLe(bytes, 512 + 84, size, 4);
   }
-  void Entry(uint32_t index, const uint8_t (&type)[16], uint64_t first, uint64_t last,
-             const std::u16string& name) {
+  void Entry(uint32_t index, const uint8_t (&type)[16], uint64_t first, uint64_t last, const std::u16string& name) {
     const std::size_t off = 1024 + std::size_t{index} * entryBytes;
     std::memcpy(bytes.data() + off, type, 16);
     test::PutLe(bytes, off + 32, first, 8);
@@ -50,6 +49,7 @@ struct GptImage {
 };
 
 // Unused entries (all-zero type) are skipped, not taken as the end: the walk goes to the count.
+// Entries beyond the 128-sector image are cut to nothing, their claimed size kept.
 TEST(Gpt, WalksEveryEntryPastGaps) {
   GptImage g(128, 128);
   g.Entry(0, kBasicData, 200, 299, u"first");
@@ -59,12 +59,14 @@ TEST(Gpt, WalksEveryEntryPastGaps) {
   const auto parts = g.Analyse();
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0].name, "first");
-  EXPECT_EQ(parts[0].sectorCount, 100u);
+  EXPECT_EQ(parts[0].sectorCount, 0u);
+  EXPECT_EQ(parts[0].claimedSectors, 100u);
   EXPECT_EQ(parts[1].name, "starts at 0");
   EXPECT_EQ(parts[2].name, "\xF0\x9F\x92\xBE last \xC3\xA9");
   EXPECT_EQ(parts[2].startSector, 300u);
-  EXPECT_EQ(parts[2].sectorCount, 1u);
-  EXPECT_EQ(parts[2].typeByte, 0);  // content passes no test
+  EXPECT_EQ(parts[2].sectorCount, 0u);
+  EXPECT_EQ(parts[2].claimedSectors, 1u);
+  EXPECT_EQ(parts[2].typeByte, 0);         // content passes no test
   EXPECT_EQ(parts[3].name, "Partition3");  // the MBR walk goes on, counter after the GPT entries
   EXPECT_EQ(parts[3].typeByte, 0x83);
 }
@@ -104,7 +106,9 @@ TEST(Gpt, HostileHeadersAreRefused) {
     g.Entry(0, kBasicData, 200, 299, u"would be listed");
     const auto parts = g.Analyse();
     EXPECT_EQ(parts.size(), c.records) << c.what;
-    if (c.records == 1) EXPECT_EQ(parts[0].typeByte, 0x83) << c.what;
+    if (c.records == 1) {
+      EXPECT_EQ(parts[0].typeByte, 0x83) << c.what;
+    }
   }
 }
 
@@ -141,9 +145,7 @@ TEST(Gpt, HfsFamilyEntries) {
   EXPECT_EQ(parts[0].name, "plus");  // nothing appended for HFS
 }
 
-TEST(Gpt, GuidText) {
-  EXPECT_EQ(GuidText(ByteView(kBasicData, 16)), "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7");
-}
+TEST(Gpt, GuidText) { EXPECT_EQ(GuidText(ByteView(kBasicData, 16)), "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"); }
 
 // The LVM2 hand-off: the physical volume of the lvm2-made fixture in an MBR 0x8E entry, in
 // GPT entries of the Linux LVM and Linux filesystem types (both examined) and of the basic
@@ -167,8 +169,8 @@ TEST(Gpt, LinuxEntriesGetTheLvmCheck) {
   test::Run({"dd", "if=" + mbr, "of=" + pv, "bs=512", "skip=2048", "count=28672", "status=none"});
   const std::string gpt = dir.File("gpt.img");
   test::MakeSparseFile(gpt, 64 * test::kMiB);
-  test::Run({"sgdisk", "-o", "-n", "1:2048:+14M", "-t", "1:8e00", "-n", "2:0:+14M", "-t", "2:8300",
-             "-n", "3:0:+14M", "-t", "3:0700", gpt});
+  test::Run({"sgdisk", "-o", "-n", "1:2048:+14M", "-t", "1:8e00", "-n", "2:0:+14M", "-t", "2:8300", "-n", "3:0:+14M",
+             "-t", "3:0700", gpt});
   std::vector<uint64_t> starts;
   for (int n = 1; n <= 3; ++n) {
     const std::string out = test::RunTool({"sgdisk", "-i", std::to_string(n), gpt}).out;

@@ -13,7 +13,7 @@
 
 namespace vellumar::test {
 
-inline constexpr uint64_t kLdmDiskSectors = 16384;  // 8 MiB per disk unless set otherwise
+inline constexpr uint64_t kLdmDiskSectors = 16384;   // 8 MiB per disk unless set otherwise
 inline constexpr uint64_t kLdmConfigSectors = 2048;  // the last MiB of the disk
 inline constexpr uint64_t kLdmConfigStart = kLdmDiskSectors - kLdmConfigSectors;
 inline constexpr uint64_t kLdmDataStart = 63;  // every disk's logical disk unless set otherwise
@@ -27,10 +27,12 @@ struct LdmExtent {
 
 struct LdmVolumeDesc {
   std::string name;
-  uint8_t layout = 2;        // 1 striped, 2 spanned (also simple), 3 RAID-5
-  uint64_t stripeSize = 0;   // sectors, layouts 1 and 3
-  std::vector<LdmExtent> parts;
+  uint8_t layout = 2;            // 1 striped, 2 spanned (also simple), 3 RAID-5
+  uint64_t stripeSize = 0;       // sectors, layouts 1 and 3
+  std::vector<LdmExtent> parts;  // in the volume's order
   std::string driveHint;
+  std::vector<std::size_t> recordOrder = {};  // indexes into parts in the order of their records; empty: in order
+  bool columns = false;                       // the partition records carry their column (flag 0x08)
 };
 
 inline std::string GuidText(int n) {
@@ -146,12 +148,12 @@ class LdmImageBuilder {
     Be(s + 291, ConfigStart() - dataStart, 8);
     Be(s + 299, ConfigStart(), 8);
     Be(s + 307, kLdmConfigSectors, 8);
-    Be(s + 315, 2, 8);       // TOC size
-    Be(s + 323, 2, 4);       // number of configurations
-    Be(s + 327, 2, 4);       // number of logs
-    Be(s + 331, 1472, 8);    // configuration size
-    Be(s + 339, 224, 8);     // log size
-    Be(s + 347, 0x0B, 4);    // disk signature, unused
+    Be(s + 315, 2, 8);     // TOC size
+    Be(s + 323, 2, 4);     // number of configurations
+    Be(s + 327, 2, 4);     // number of logs
+    Be(s + 331, 1472, 8);  // configuration size
+    Be(s + 339, 224, 8);   // log size
+    Be(s + 347, 0x0B, 4);  // disk signature, unused
   }
 
   static void Tocblock(uint8_t* s) {
@@ -171,9 +173,9 @@ class LdmImageBuilder {
     uint8_t* r = &area[seq * kLdmRecord];
     std::memcpy(r, "VBLK", 4);
     Be(r + 4, seq, 4);
-    Be(r + 8, seq, 4);   // group number
+    Be(r + 8, seq, 4);  // group number
     Be(r + 12, 0, 2);
-    Be(r + 14, 1, 2);    // one record in the group
+    Be(r + 14, 1, 2);  // one record in the group
     r[18] = flags;
     r[19] = type;
     Be(r + 20, data.size(), 4);
@@ -238,15 +240,19 @@ class LdmImageBuilder {
       comp.Num(volId);
       if (v.stripeSize) comp.Zeros(1).Num(v.stripeSize).Num(v.parts.size());
       Vblk(area, seq++, 0x32, v.stripeSize ? 0x10 : 0, comp.b);
-      uint64_t offset = 0;
-      for (std::size_t k = 0; k < v.parts.size(); ++k) {
+      std::vector<uint64_t> offsets;  // of each part in the volume
+      for (uint64_t k = 0, at = 0; k < v.parts.size(); at += v.parts[k++].size) offsets.push_back(at);
+      std::vector<std::size_t> order = v.recordOrder;
+      if (order.empty())
+        for (std::size_t k = 0; k < v.parts.size(); ++k) order.push_back(k);
+      for (const std::size_t k : order) {
         const LdmExtent& p = v.parts[k];
         Data part;
         part.Num(id++).Str("Disk" + std::to_string(p.disk + 1) + "-0" + std::to_string(++partsOnDisk[p.disk]));
         part.Zeros(12);
-        part.Be64(p.start).Be64(offset).Num(p.size).Num(compId).Num(diskIds[p.disk]);
-        offset += p.size;
-        Vblk(area, seq++, 0x33, 0, part.b);
+        part.Be64(p.start).Be64(offsets[k]).Num(p.size).Num(compId).Num(diskIds[p.disk]);
+        if (v.columns) part.Num(k);
+        Vblk(area, seq++, 0x33, v.columns ? 0x08 : 0, part.b);
       }
     }
     // The VMDB itself.

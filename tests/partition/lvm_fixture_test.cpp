@@ -3,12 +3,15 @@
 // every logical volume at the extents the tools allocated.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "core/group_members.h"
 #include "core/logical_volume_view.h"
+#include "core/volume_opener.h"
 #include "partition/analyse_disk.h"
 #include "partition/lvm.h"
 #include "support/run_tool.h"
@@ -226,6 +229,61 @@ TEST_F(LvmFixture, MissingPhysicalVolumeReadsAsZerosAndIsReported) {
   EXPECT_EQ(r.missingBytes, half);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 13), "lin:00000000:");
   EXPECT_TRUE(std::all_of(buf.begin() + half, buf.end(), [](std::byte b) { return b == std::byte{0}; }));
+}
+
+// Images left out as lvm2 saw the group without them (the manifest's subsets): the same
+// physical volumes missing; a volume partial for lvm2 is incomplete here when extents of it
+// lie on a missing PV (each of those bytes reads as unreadable), else degraded (its mirror
+// reads from the image present); the rest read the bytes written.
+TEST_F(LvmFixture, MissingPhysicalVolumesAndPartialVolumesAsTheToolsSeeThem) {
+  const uint64_t extentBytes = std::stoull(manifest["vgs"][0]["vg_extent_size"].get<std::string>()) * 512;
+  ASSERT_EQ(manifest["subsets"].size(), 3u);
+  for (const json& subset : manifest["subsets"]) {
+    const std::vector<std::string> images = subset["images"];
+    SCOPED_TRACE(subset["images"].dump());
+    list = DiskList();
+    const DiskInfo* group = Analyse(images);
+    ASSERT_NE(group, nullptr);
+    std::set<std::string> missing, wantMissing;
+    for (const GroupMember* m : MissingMembers(list, *group)) missing.insert(m->idText);
+    for (const json& pv : subset["pvs"])
+      if (pv["pv_missing"] == "missing") wantMissing.insert(pv["pv_uuid"]);
+    EXPECT_EQ(missing, wantMissing);
+
+    std::set<std::string> absentImages;
+    for (const json& pv : manifest["pvs"])
+      if (wantMissing.count(pv["pv_uuid"])) absentImages.insert(pv["pv_name"]);
+    for (const json& tools : subset["lvs"]) {
+      const std::string name = tools["lv_name"];
+      SCOPED_TRACE(name);
+      const auto lv = std::find_if(group->logicalVolumes.begin(), group->logicalVolumes.end(),
+                                   [&](const LvmLogicalVolume& v) { return v.name == name; });
+      ASSERT_NE(lv, group->logicalVolumes.end());
+      const LayoutHealth health = CheckVolumeMembers({group, nullptr, &*lv}, list, pool);
+      // The extents of the volume's segments that lie on the images left out.
+      uint64_t onAbsent = 0;
+      for (const json& seg : manifest["lvs"]) {
+        if (seg["lv_name"] != name || seg["segtype"] == "raid1") continue;
+        std::istringstream ranges(seg["seg_pe_ranges"].get<std::string>());
+        for (std::string range; ranges >> range;) {
+          const auto colon = range.rfind(':'), dash = range.rfind('-');
+          if (absentImages.count(range.substr(0, colon)))
+            onAbsent += (std::stoull(range.substr(dash + 1)) - std::stoull(range.substr(colon + 1)) + 1) * extentBytes;
+        }
+      }
+      // Partial with every extent present: a mirror image is gone, the other reads.
+      const bool partial = tools["lv_health_status"] == "partial";
+      EXPECT_EQ(health, onAbsent != 0 ? LayoutHealth::kIncomplete
+                        : partial     ? LayoutHealth::kDegraded
+                                      : LayoutHealth::kWhole);
+      ReadOutcome r;
+      const std::string sha = ReadVolumeSha(*group, *lv, &r);
+      EXPECT_EQ(r.missingBytes, onAbsent);
+      if (onAbsent == 0) {
+        EXPECT_EQ(sha, manifest["sha256"][name].get<std::string>());
+      }
+    }
+  }
 }
 
 TEST_F(LvmFixture, Raid1VolumeReadsFromWhicheverImageIsPresent) {

@@ -1,9 +1,10 @@
 // The metadata text tokenizer and the group parse on hand-written texts: spacing, comments
 // and quoting the tools never write, and hostile texts.
+#include "partition/lvm_text.h"
+
 #include <gtest/gtest.h>
 
 #include "partition/lvm_group.h"
-#include "partition/lvm_text.h"
 
 namespace vellumar {
 namespace {
@@ -97,8 +98,8 @@ TEST(LvmText, UnmappableSegmentsKeepTheirExtentsButNoStripes) {
   };
   for (const Case& c : cases) {
     const std::string text = std::string("vg{extent_size=8 physical_volumes{pv0{id=\"P\" pe_count=4}}") +
-                             " logical_volumes{lv{segment_count=1 segment1{start_extent=0 extent_count=2 " +
-                             c.segment + "}}}}";
+                             " logical_volumes{lv{segment_count=1 segment1{start_extent=0 extent_count=2 " + c.segment +
+                             "}}}}";
     const LvmTextParse p = ParseLvmText(text);
     ASSERT_TRUE(p.ok) << c.why << ": " << p.error;
     const auto g = ParseVolumeGroup(p.root, "P");
@@ -119,14 +120,8 @@ TEST(LvmText, HostileTextsFailWithoutCrashing) {
     return s;
   }();
   const char* cases[] = {
-      "vg { id = \"unterminated",
-      "vg { id = 1 } }",
-      "vg { id = 1",
-      "vg { x = [1, [2]] }",
-      "vg { x = [1 2] }",
-      "vg { = 3 }",
-      "vg { x 3 }",
-      deep.c_str(),
+      "vg { id = \"unterminated", "vg { id = 1 } }", "vg { id = 1", "vg { x = [1, [2]] }",
+      "vg { x = [1 2] }",         "vg { = 3 }",      "vg { x 3 }",  deep.c_str(),
       deepNamed.c_str(),
   };
   for (const char* text : cases) {

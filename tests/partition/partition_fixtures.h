@@ -56,8 +56,8 @@ inline std::string MakeFs(const TempDir& dir, Fs fs, uint64_t sizeMiB, const std
     case Fs::kFat16: Run({"mkfs.vfat", "-F", "16", "-n", label, path}); break;
     case Fs::kFat32: Run({"mkfs.vfat", "-F", "32", "-n", label, path}); break;
     case Fs::kNtfs:
-      Run({"mkntfs", "-F", "-Q", "-q", "-L", label, "-p", std::to_string(hiddenSectors), "-H", "255",
-           "-S", "63", path});
+      Run({"mkntfs", "-F", "-Q", "-q", "-L", label, "-p", std::to_string(hiddenSectors), "-H", "255", "-S", "63",
+           path});
       break;
     case Fs::kExfat: Run({"mkfs.exfat", "-L", label, path}); break;
     case Fs::kHfs: Run({"hformat", "-l", label, path}); break;
@@ -67,8 +67,8 @@ inline std::string MakeFs(const TempDir& dir, Fs fs, uint64_t sizeMiB, const std
 
 // Copies a file-system image into a disk image at a sector, keeping holes.
 inline void CopyInto(const std::string& image, uint64_t sector, const std::string& fsImage) {
-  Run({"dd", "if=" + fsImage, "of=" + image, "bs=1M", "seek=" + std::to_string(sector * 512),
-       "oflag=seek_bytes", "conv=notrunc,sparse", "status=none"});
+  Run({"dd", "if=" + fsImage, "of=" + image, "bs=1M", "seek=" + std::to_string(sector * 512), "oflag=seek_bytes",
+       "conv=notrunc,sparse", "status=none"});
 }
 
 struct Analysed {
@@ -95,8 +95,7 @@ inline Analysed AnalyseImage(const std::string& path) {
 
 // blkid -p -o export at a byte offset of an image: KEY=VALUE pairs.
 inline std::map<std::string, std::string> Blkid(const std::string& image, uint64_t sector) {
-  const ToolResult r =
-      RunTool({"blkid", "-p", "-o", "export", "--offset", std::to_string(sector * 512), image});
+  const ToolResult r = RunTool({"blkid", "-p", "-o", "export", "--offset", std::to_string(sector * 512), image});
   std::map<std::string, std::string> values;
   std::istringstream lines(r.out);
   std::string line;
@@ -114,13 +113,19 @@ inline std::map<std::string, std::string> Blkid(const std::string& image, uint64
   return values;
 }
 
-// The fsMarker blkid's TYPE stands for.
-inline std::string MarkerOfBlkidType(const std::string& type) {
-  if (type == "xfs") return "SGI XFS";
-  if (type == "ext2") return "EXT2";
-  if (type == "ext3") return "EXT3";
-  if (type == "ext4") return "EXT4";
-  return {};
+// The kind blkid's TYPE (and, for vfat, VERSION) stands for; kNone for anything else.
+inline FsKind KindOfBlkid(const std::map<std::string, std::string>& probe) {
+  const auto at = [&](const char* key) {
+    const auto found = probe.find(key);
+    return found == probe.end() ? std::string{} : found->second;
+  };
+  const std::string type = at("TYPE");
+  if (type == "vfat") return at("VERSION") == "FAT16" ? FsKind::kFat16 : FsKind::kFat32;
+  const std::map<std::string, FsKind> kinds = {
+      {"xfs", FsKind::kXfs},   {"ntfs", FsKind::kNtfs}, {"exfat", FsKind::kExfat}, {"ext2", FsKind::kExt2},
+      {"ext3", FsKind::kExt3}, {"ext4", FsKind::kExt4}, {"hfs", FsKind::kHfs},     {"hfsplus", FsKind::kHfsPlus}};
+  const auto kind = kinds.find(type);
+  return kind == kinds.end() ? FsKind::kNone : kind->second;
 }
 
 }  // namespace vellumar::test

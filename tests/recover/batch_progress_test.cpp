@@ -38,9 +38,9 @@ TEST(BatchProgress, HundredStepsOfAHundredthOfTheTotal) {
     int32_t writerStep;
   } cases[] = {
       {100000, 100000, 100, 1000},
-      {100000, 2500, 2, 1000},   // a writer's remainder below a step shows nothing
+      {100000, 2500, 2, 1000},  // a writer's remainder below a step shows nothing
       {250, 250, 100, 2},
-      {99, 99, 99, 1},           // below 100 bytes: a step of one byte, the batch goes on
+      {99, 99, 99, 1},  // below 100 bytes: a step of one byte, the batch goes on
       {0, 0, 0, 1},
       {100000, 500000, 100, 1000},  // never past the range
   };

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "xfs/xfs_node.h"
+#include "fs/fs_node.h"
 
 namespace vellumar {
 namespace {
 
-XfsNode& Add(XfsNode& parent, const std::string& name, uint8_t type, uint8_t check) {
-  XfsNode& n = parent.children.emplace_back();
+FsNode& Add(FsNode& parent, const std::string& name, uint8_t type, uint8_t check) {
+  FsNode& n = parent.children.emplace_back();
   n.name = name;
   n.parent = &parent;
   n.SetNodeType(type);
@@ -23,7 +23,7 @@ XfsNode& Add(XfsNode& parent, const std::string& name, uint8_t type, uint8_t che
 template <typename Items>
 std::vector<std::string> Names(const Items& items) {
   std::vector<std::string> names;
-  for (const XfsNode* n : items) names.push_back(n->name);
+  for (const FsNode* n : items) names.push_back(n->name);
   return names;
 }
 
@@ -31,16 +31,16 @@ constexpr uint8_t D = node_type::kFolder, F = node_type::kFile, DD = node_type::
                   DF = node_type::kDeletedFile;
 
 TEST(CheckedItems, TreeRule) {
-  XfsNode root;
+  FsNode root;
   root.SetNodeType(D);
   root.SetCheckState(2);
-  XfsNode& whole = Add(root, "whole", D, 1);
+  FsNode& whole = Add(root, "whole", D, 1);
   Add(whole, "inside", F, 0);  // a checked folder is saved whole, whatever its children say
-  XfsNode& part = Add(root, "part", D, 2);
+  FsNode& part = Add(root, "part", D, 2);
   Add(part, "f1", F, 1);
   Add(part, "f2", F, 0);
   Add(part, "gone", DF, 1);
-  XfsNode& sub = Add(part, "sub", D, 2);
+  FsNode& sub = Add(part, "sub", D, 2);
   Add(sub, "deep", F, 1);
   Add(part, "subwhole", DD, 1);
   Add(part, "unknown", node_type::kUnknown, 1);
@@ -52,7 +52,7 @@ TEST(CheckedItems, TreeRule) {
 }
 
 TEST(CheckedItems, NothingCheckedGivesNothing) {
-  XfsNode root;
+  FsNode root;
   root.SetNodeType(D);
   Add(Add(root, "a", D, 0), "b", F, 0);
   EXPECT_TRUE(CollectCheckedTree(root).empty());
@@ -60,7 +60,7 @@ TEST(CheckedItems, NothingCheckedGivesNothing) {
 }
 
 TEST(CheckedItems, ListRuleTakesEveryCheckedOrPartlyCheckedRowWhole) {
-  XfsNode folder;
+  FsNode folder;
   folder.SetNodeType(D);
   Add(folder, "a", F, 1);
   Add(folder, "b", F, 0);

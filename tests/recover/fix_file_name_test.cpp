@@ -15,7 +15,9 @@ TEST(FixFileName, ReplacesWhatTheDestinationCannotHold) {
       {"<>|*\"\\/", "$$$$$$$"},
       {"plain name.doc", "plain name.doc"},
       {"文件.txt", "文件.txt"},
-      {"\xff" "a\xc3", "$a$"},       // bytes no UTF-8 sequence holds
+      {"\xff"
+       "a\xc3",
+       "$a$"},                       // bytes no UTF-8 sequence holds
       {"\xc0\xaf", "$$"},            // overlong "/"
       {"\xed\xa0\x80", "$$$"},       // a surrogate
       {"\xf4\x90\x80\x80", "$$$$"},  // above U+10FFFF

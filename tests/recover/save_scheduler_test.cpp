@@ -53,8 +53,10 @@ class EventLog {
 class GateWriter : public NodeWriter {
  public:
   explicit GateWriter(EventLog& log) : log_(log) {}
-  SaveKind Kind() const override { return SaveKind::kXfs; }
-  void BeginBatch() override { ++batches; }
+  void BeginBatch() override {
+    ++batches;
+    batchBytes = 0;
+  }
   bool Write(const SaveJob& job, Progress& progress, JobReport& report) override {
     std::unique_lock lock(mutex_);
     maxRunning = std::max(maxRunning, ++running_);
@@ -63,7 +65,7 @@ class GateWriter : public NodeWriter {
     open_.wait(lock, [&] { return all_ || released_.count(job.label) != 0; });
     --running_;
     progress.Step();
-    BatchSavedBytes() += 100;  // as the FAT and NTFS writers count
+    batchBytes += 100;
     report.saved.files = 1;
     report.saved.bytes = 100;
     return true;
@@ -81,6 +83,7 @@ class GateWriter : public NodeWriter {
 
   int maxRunning = 0;
   int batches = 0;
+  std::atomic<uint64_t> batchBytes{0};  // as a writer counts its batch
   std::vector<int32_t> steps;
 
  private:
@@ -103,14 +106,14 @@ class FlagProgress : public NullProgress {
 };
 
 struct Batch {
-  std::list<XfsNode> folders;  // one node per job
+  std::list<FsNode> folders;  // one node per job
   std::vector<SaveJob> jobs;
 };
 
 Batch Folders(int count, const std::shared_ptr<NodeWriter>& writer) {
   Batch b;
   for (int i = 0; i < count; ++i) {
-    XfsNode& n = b.folders.emplace_back();
+    FsNode& n = b.folders.emplace_back();
     n.name = "f" + std::to_string(i);
     n.SetNodeType(node_type::kFolder);
     b.jobs.push_back(MakeSaveJob(&n, writer, "/nonexistent-destination", n.name));
@@ -214,7 +217,7 @@ TEST_F(TwelveFolders, StopStartsNothingMoreAndTheNextBatchRunsNormally) {
   EXPECT_EQ(totals.skipped[0].path, "f10");
   EXPECT_EQ(totals.skipped[1].path, "f11");
   EXPECT_EQ(totals.skipped[0].reason, "stopped before it started");
-  EXPECT_EQ(BatchSavedBytes().load(), 1000u);
+  EXPECT_EQ(writer->batchBytes.load(), 1000u);
 
   // The same scheduler runs the next batch in full.
   EventLog log2;
@@ -226,7 +229,7 @@ TEST_F(TwelveFolders, StopStartsNothingMoreAndTheNextBatchRunsNormally) {
   ASSERT_TRUE(scheduler.StartBatch(std::move(next.jobs), 1200, 10, progress2, Recorder(log2, reports2)));
   scheduler.WaitBatch();
   EXPECT_EQ(reports2.size(), 12u);
-  EXPECT_EQ(BatchSavedBytes().load(), 1200u);  // counted from zero again
+  EXPECT_EQ(writer2->batchBytes.load(), 1200u);
   totals = scheduler.BatchTotals();
   EXPECT_EQ(totals.saved.files, 12u);
   EXPECT_FALSE(totals.stopped);
@@ -237,10 +240,10 @@ TEST(SaveScheduler, JobsWithoutNodeOrSourceAreSkippedWithTheReasonNeverCountedAs
   EventLog log;
   auto writer = std::make_shared<GateWriter>(log);
   writer->ReleaseAll();
-  XfsNode folder;
+  FsNode folder;
   folder.SetNodeType(node_type::kFolder);
   std::vector<SaveJob> jobs;
-  jobs.push_back(MakeSaveJob(std::monostate{}, writer, "/d", "/gone"));
+  jobs.push_back(MakeSaveJob(nullptr, writer, "/d", "/gone"));
   jobs.push_back(MakeSaveJob(&folder, nullptr, "/d", "/unopened", "cannot open /dev/missing"));
   jobs.push_back(MakeSaveJob(&folder, writer, "/d", "/fine"));
   FlagProgress progress;
@@ -262,7 +265,7 @@ TEST(SaveScheduler, JobsWithoutNodeOrSourceAreSkippedWithTheReasonNeverCountedAs
 TEST(SaveScheduler, SingleSaveRunsOneJobAndRefusesASecondWhileItRuns) {
   EventLog log;
   auto writer = std::make_shared<GateWriter>(log);
-  XfsNode file;
+  FsNode file;
   file.SetNodeType(node_type::kFile);
   FlagProgress progress;
   SaveScheduler scheduler;

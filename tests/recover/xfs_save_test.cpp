@@ -1,9 +1,12 @@
 // The save engine on volumes made by mkfs.xfs from protofiles: hostile names patched into the
 // image, the room test against a small tmpfs, and a batch whose files match byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,12 +14,14 @@
 #include <set>
 
 #include "recover/checked_items.h"
+#include "recover/file_workers.h"
+#include "recover/node_writer.h"
 #include "recover/room_test.h"
 #include "recover/save_operations.h"
-#include "recover/xfs_node_writer.h"
 #include "support/run_tool.h"
+#include "support/small_tmpfs.h"
+#include "xfs/xfs_engine.h"
 #include "xfs/xfs_test_image.h"
-#include "xfs/xfs_volume.h"
 
 namespace vellumar::test {
 namespace {
@@ -40,18 +45,20 @@ std::map<std::string, std::string> Listing(const fs::path& root, const fs::path&
 struct OpenedVolume {
   OpenImage image;
   RecordingMessages messages;
-  std::unique_ptr<CXfsVolume> volume;
-  std::shared_ptr<XfsNodeWriter> writer;
+  std::unique_ptr<XfsEngine> engine;
+  CXfsVolume* volume = nullptr;  // the engine's
+  std::shared_ptr<FsNodeWriter> writer;
 };
 
 std::unique_ptr<OpenedVolume> Open(const std::string& path) {
   auto v = std::make_unique<OpenedVolume>();
   v->image = OpenImageFile(path);
   if (!v->image.view) return nullptr;
-  v->volume = std::make_unique<CXfsVolume>(v->messages);
+  v->engine = std::make_unique<XfsEngine>(*v->image.view, v->messages);
+  v->volume = &v->engine->Volume();
   NullProgress progress;
-  if (!v->volume->OpenVolume(*v->image.view, progress)) return nullptr;
-  v->writer = std::make_shared<XfsNodeWriter>(*v->volume, *v->image.view);
+  if (!v->engine->Build(ScanKind::kOpen, progress)) return nullptr;
+  v->writer = std::make_shared<FsNodeWriter>(*v->engine);
   return v;
 }
 
@@ -63,15 +70,17 @@ void PatchShortFormName(const std::string& image, const std::string& folder, con
   ASSERT_EQ(from.size(), to.size());
   auto v = Open(image);
   ASSERT_TRUE(v);
-  const XfsNode* node = nullptr;
-  for (const XfsNode& c : v->volume->rootNode.children)
+  const FsNode* node = nullptr;
+  for (const FsNode& c : v->volume->rootNode.children)
     if (c.name == folder) node = &c;
   ASSERT_TRUE(node) << "no folder " << folder;
   uint64_t begin = 0;
-  ASSERT_TRUE(v->volume->InodeToOffset(node->inodeNumber, begin));
+  ASSERT_TRUE(v->volume->InodeToOffset(node->number, begin));
   const std::string inode = ReadFile(image).substr(begin, v->volume->superblock.inodeSize);
+  // The entries lie in the data fork, after the core (whose times and uuid may hold any bytes).
+  const std::size_t core = static_cast<uint8_t>(inode[4]) >= 3 ? xfs_header::kInodeCoreV3 : xfs_header::kInodeCoreV2;
   std::vector<std::size_t> hits;
-  for (std::size_t p = inode.find(from, 3); p != std::string::npos; p = inode.find(from, p + 1)) {
+  for (std::size_t p = inode.find(from, core + 3); p != std::string::npos; p = inode.find(from, p + 1)) {
     if (static_cast<uint8_t>(inode[p - 3]) == from.size()) hits.push_back(p);
   }
   ASSERT_EQ(hits.size(), 1u) << "entry " << from;
@@ -123,39 +132,17 @@ TEST(XfsSave, HostileNamesStayInsideTheDestinationAndOverwriteNothing) {
 
   EXPECT_EQ(Listing(dir.path(), out), before) << "something was written outside the destination";
   const std::map<std::string, std::string> expected{
-      {"h", "<dir>"},
-      {"h/$", "keep"},  // was there before: not overwritten
-      {"h/$0", "dot-file"},
-      {"h/$$", "dotdot-file"},
-      {"h/Q$Z", "slash-file"},
-      {"h2", "<dir>"},
-      {"h2/$$", "<dir>"},
-      {"h2/$$/inner.txt", "inner"},
-      {"h3", "<dir>"},
-      {"h3/" + invalid, "long-name-file"},
+      {"h", "<dir>"},          {"h/$", "keep"},  // was there before: not overwritten
+      {"h/$0", "dot-file"},    {"h/$$", "dotdot-file"},
+      {"h/Q$Z", "slash-file"}, {"h2", "<dir>"},
+      {"h2/$$", "<dir>"},      {"h2/$$/inner.txt", "inner"},
+      {"h3", "<dir>"},         {"h3/" + invalid, "long-name-file"},
   };
   EXPECT_EQ(Listing(out), expected);
   const SaveTotals totals = scheduler.SingleTotals();
   EXPECT_EQ(totals.saved.files, 5u);
   EXPECT_TRUE(totals.failures.empty());
 }
-
-// Mounts a tmpfs of a few MiB; skips when this machine does not allow it.
-class SmallTmpfs {
- public:
-  explicit SmallTmpfs(const fs::path& point) : point_(point) {
-    fs::create_directories(point);
-    mounted_ = geteuid() == 0 && ::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=4m") == 0;
-  }
-  ~SmallTmpfs() {
-    if (mounted_) ::umount(point_.c_str());
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path point_;
-  bool mounted_ = false;
-};
 
 TEST(XfsSave, RoomTestRefusesASaveLargerThanTheDestinationsFreeSpace) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
@@ -169,8 +156,8 @@ TEST(XfsSave, RoomTestRefusesASaveLargerThanTheDestinationsFreeSpace) {
   auto v = Open(image);
   ASSERT_TRUE(v);
   const auto paths = TreePaths(v->volume->rootNode);
-  const XfsNode* folder = paths.at("big");
-  const XfsNode* file = paths.at("small.bin");
+  const FsNode* folder = paths.at("big");
+  const FsNode* file = paths.at("small.bin");
   ASSERT_TRUE(folder && file);
   const std::string destination = (dir.path() / "mnt" / "out").string();
 
@@ -209,8 +196,8 @@ TEST(XfsSave, RoomTestAtExactlyTheFreeSpace) {
   auto v = Open(image);
   ASSERT_TRUE(v);
   const auto paths = TreePaths(v->volume->rootNode);
-  const XfsNode* file = paths.at("four.bin");
-  const XfsNode* more = paths.at("more.bin");
+  const FsNode* file = paths.at("four.bin");
+  const FsNode* more = paths.at("more.bin");
 
   SaveScheduler scheduler;
   NullProgress progress;
@@ -251,14 +238,14 @@ TEST(XfsSave, CheckedItemsSaveStraightIntoTheDestination) {
   ASSERT_TRUE(v);
   const auto paths = TreePaths(v->volume->rootNode);
   const auto check = [&](const std::string& path, uint8_t state) {
-    v->volume->FindNode(paths.at(path)->inodeNumber)->SetCheckState(state);
+    v->volume->FindNode(paths.at(path)->number)->SetCheckState(state);
   };
   check("whole", 1);
   check("part", 2);
   check("part/picked.txt", 1);
   const fs::path out = dir.path() / "out";
   std::vector<SaveJob> jobs;
-  for (const XfsNode* node : CollectCheckedTree(v->volume->rootNode))
+  for (const FsNode* node : CollectCheckedTree(v->volume->rootNode))
     jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name));
   SaveScheduler scheduler;
   NullProgress progress;
@@ -302,12 +289,12 @@ TEST(XfsSave, TenWorkersReportingDamageAtOnceCountNothingUnwritten) {
   OpenImage opened = OpenImageFile(image);
   ASSERT_TRUE(opened.view);
   SharedMessages messages;
-  CXfsVolume volume(messages);
+  XfsEngine engine(*opened.view, messages);
   NullProgress progress;
-  ASSERT_TRUE(volume.OpenVolume(*opened.view, progress));
-  const XfsNode* file = volume.FindNode(65665);
+  ASSERT_TRUE(engine.Build(ScanKind::kOpen, progress));
+  const FsNode* file = engine.Volume().FindNode(65665);
   ASSERT_TRUE(file);
-  auto writer = std::make_shared<XfsNodeWriter>(volume, *opened.view);
+  auto writer = std::make_shared<FsNodeWriter>(engine);
   const fs::path out = dir.path() / "out";
   std::vector<SaveJob> jobs;
   for (int i = 0; i < 10; ++i) jobs.push_back(MakeSaveJob(file, writer, out.string(), "/btree/every-other.bin"));
@@ -345,11 +332,11 @@ TEST(XfsSave, BatchOfCheckedFoldersWritesEveryFileByteExact) {
   const std::string image = MakeXfsImage(dir, "batch", items, {});
   auto v = Open(image);
   ASSERT_TRUE(v);
-  for (XfsNode& top : v->volume->rootNode.children) top.SetCheckState(1);
+  for (FsNode& top : v->volume->rootNode.children) top.SetCheckState(1);
   const fs::path out = dir.path() / "out";
 
   std::vector<SaveJob> jobs;
-  for (const XfsNode* node : CollectCheckedTree(v->volume->rootNode))
+  for (const FsNode* node : CollectCheckedTree(v->volume->rootNode))
     jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name));
   ASSERT_EQ(jobs.size(), 12u);
   class Steps : public NullProgress {
@@ -369,6 +356,92 @@ TEST(XfsSave, BatchOfCheckedFoldersWritesEveryFileByteExact) {
   // Every file's bytes were counted; each file drops the remainder below a step.
   EXPECT_LE(progress.steps.load(), 100);
   EXPECT_GE(progress.steps.load(), 100 - 36);
+}
+
+// A file the kernel gave user and trusted attributes, times and permission bits: the saved
+// copy has the user attributes (trusted ones are not read), the times and the bits.
+TEST(XfsSave, AKernelWrittenFileKeepsItsAttributesTimesAndPermissions) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "attrs", {}, {}, 300ull << 20);
+  {
+    LoopMount mount(image, dir.File("mnt"));
+    if (!mount.mounted()) GTEST_SKIP() << "no loop mount on this machine";
+    const std::string file = dir.File("mnt/f");
+    std::ofstream(file) << "payload";
+    ASSERT_EQ(::setxattr(file.c_str(), "user.color", "blue", 4, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "user.empty", "", 0, 0), 0);
+    ASSERT_EQ(::setxattr(file.c_str(), "trusted.secret", "no", 2, 0), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+    const timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  const FsNode* node = TreePaths(v->volume->rootNode).at("f");
+  EXPECT_EQ(v->engine->UserAttributes(*node), (NodeAttributes{{{"color", "blue"}, {"empty", ""}}, ""}));
+
+  NullProgress progress;
+  SaveTally tally;
+  const std::string out = dir.File("out");
+  ASSERT_TRUE(SaveNode(*v->engine, *node, out, progress, 0, nullptr, nullptr, &tally));
+  char value[8] = {};
+  const ssize_t n = ::getxattr((out + "/f").c_str(), "user.color", value, sizeof value);
+  if (n < 0 && errno == ENOTSUP) {
+    EXPECT_EQ(tally.attributesRefused, 1u);
+  } else {
+    EXPECT_EQ(std::string(value, std::max<ssize_t>(n, 0)), "blue");
+    EXPECT_EQ(tally.attributesRefused, 0u);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((out + "/f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(st.st_atime, 1000000000);
+  EXPECT_EQ(st.st_mtime, 1100000000);
+  EXPECT_EQ(ReadFile(out + "/f"), "payload");
+}
+
+// A save from a volume made by mkfs.xfs into a destination that fills up, four files copied
+// at once: each output is the source byte for byte, or listed and a true beginning of it
+// shorter than the source, or listed and gone.
+TEST(XfsSave, AFullDestinationLeavesNoFileLookingWhole) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  std::vector<TreeItem> items;
+  std::map<std::string, std::string> sources;
+  for (int i = 0; i < 8; ++i) {
+    std::string bytes(300000, '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('A' + (k / 4096 + i) % 26);
+    const std::string name = "f" + std::to_string(i) + ".bin";
+    items.push_back({name, 'f', bytes});
+    sources[name] = bytes;
+  }
+  const std::string image = MakeXfsImage(dir, "full", items, {});
+  SmallTmpfs tmpfs(dir.path() / "mnt", "1m");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  auto v = Open(image);
+  ASSERT_TRUE(v);
+  FileWorkers workers(4);
+  NullProgress progress;
+  std::vector<ItemFailure> failures;
+  const std::string out = (dir.path() / "mnt").string();
+  EXPECT_FALSE(SaveNode(*v->engine, v->volume->rootNode, out, progress, 0, nullptr, &failures, nullptr, &workers));
+  std::map<std::string, std::string> listed;
+  for (const ItemFailure& f : failures) listed[fs::path(f.path).filename().string()] = f.reason;
+  EXPECT_FALSE(listed.empty());
+  for (const auto& [name, bytes] : sources) {
+    SCOPED_TRACE(name);
+    const std::string path = out + "/" + name;
+    if (!listed.count(name)) {
+      EXPECT_TRUE(ReadFile(path) == bytes);
+      continue;
+    }
+    EXPECT_NE(listed[name].find("No space left on device"), std::string::npos) << listed[name];
+    if (!fs::exists(path)) continue;
+    const std::string kept = ReadFile(path);
+    EXPECT_LT(kept.size(), bytes.size());
+    EXPECT_TRUE(kept == bytes.substr(0, kept.size()));
+  }
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ void MakeSparseFile(const std::string& path, unsigned long long bytes) {
 
 void WriteAt(const std::string& path, unsigned long long offset, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY);
-  if (fd < 0 || ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size()))
+  if (fd < 0 ||
+      ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size()))
     throw std::runtime_error("cannot write " + path);
   ::close(fd);
 }

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "xfs/save_node.h"
-#include "xfs/xfs_volume.h"
+#include "support/engine_read.h"
+#include "xfs/xfs_engine.h"
 #include "xfs_test_image.h"
 
 namespace vellumar::test {
@@ -36,7 +36,9 @@ std::string ShortformEntryField(const std::string& image, uint64_t inode, const 
 }
 
 std::vector<TreeItem> LostTree() {
-  std::vector<TreeItem> items{{"keep.txt", 'f', "kept"}, {"lostdir", 'd', ""}, {"lostdir/inner", 'd', ""},
+  std::vector<TreeItem> items{{"keep.txt", 'f', "kept"},
+                              {"lostdir", 'd', ""},
+                              {"lostdir/inner", 'd', ""},
                               {"lostdir/inner/deep.txt", 'f', "deep in the lost folder"}};
   for (int i = 0; i < 60; ++i) {
     items.push_back({"lostdir/file" + std::to_string(i), 'f', std::string(100 + i, static_cast<char>('a' + i % 26))});
@@ -55,19 +57,21 @@ struct Opened {
   OpenImage image;
   RecordingMessages messages;
   RangeFlag progress;
-  std::unique_ptr<CXfsVolume> volume;
+  std::unique_ptr<XfsEngine> engine;
+  CXfsVolume* volume = nullptr;  // the engine's
   bool ok = false;
 };
 
 std::unique_ptr<Opened> Open(const std::string& path) {
   auto o = std::make_unique<Opened>();
   o->image = OpenImageFile(path);
-  o->volume = std::make_unique<CXfsVolume>(o->messages);
-  o->ok = o->volume->OpenVolume(*o->image.view, o->progress);
+  o->engine = std::make_unique<XfsEngine>(*o->image.view, o->messages);
+  o->volume = &o->engine->Volume();
+  o->ok = o->engine->Build(ScanKind::kOpen, o->progress);
   return o;
 }
 
-std::vector<std::string> Paths(const XfsNode& root) {
+std::vector<std::string> Paths(const FsNode& root) {
   std::vector<std::string> out;
   for (const auto& [p, n] : TreePaths(root)) out.push_back(p);
   return out;
@@ -95,7 +99,8 @@ TEST_P(XfsSecondarySuperblock, OpensThroughACopyWithTheSameTree) {
   const uint32_t agcount = before->volume->superblock.agcount;
   std::vector<std::string> damage{"sb 0", "write -d magicnum 0"};
   if (GetParam().dropRootFromCopies) {
-    for (uint32_t g = 1; g < agcount; ++g) damage.insert(damage.end(), {"sb " + std::to_string(g), "write -d rootino 0"});
+    for (uint32_t g = 1; g < agcount; ++g)
+      damage.insert(damage.end(), {"sb " + std::to_string(g), "write -d rootino 0"});
   }
   XfsDb(image, damage);
 
@@ -106,9 +111,8 @@ TEST_P(XfsSecondarySuperblock, OpensThroughACopyWithTheSameTree) {
   EXPECT_TRUE(after->messages.Saw("超级块信息获取开错误,搜索超级块。"));
   EXPECT_EQ(after->volume->superblock.rootInode, root);
   EXPECT_EQ(Paths(after->volume->rootNode), Paths(before->volume->rootNode));
-  NullProgress progress;
-  ASSERT_TRUE(SaveNode(*after->volume, *after->image.view, after->volume->rootNode, dir.File("out"), progress, 0));
-  EXPECT_EQ(ReadFile(dir.File("out/lostdir/inner/deep.txt")), "deep in the lost folder");
+  EXPECT_EQ(DeliverTree(*after->engine, after->volume->rootNode).at("lostdir/inner/deep.txt").bytes,
+            "deep in the lost folder");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondaryCase{"v5_ag16", {"-d", "agcount=16"}, false},
                       SecondaryCase{"v4_ag16", {"-m", "crc=0", "-d", "agcount=16"}, false},
                       SecondaryCase{"v5_ag8_root_from_group0", {"-d", "agcount=8"}, true},
-                      SecondaryCase{"v4_ag4_root_from_group0", {"-m", "crc=0", "-b", "size=1024", "-d", "agcount=4"}, true},
+                      SecondaryCase{
+                          "v4_ag4_root_from_group0", {"-m", "crc=0", "-b", "size=1024", "-d", "agcount=4"}, true},
                       SecondaryCase{"v5_block_root_from_group0", {"-b", "size=1024", "-d", "agcount=4"}, true, 100},
                       SecondaryCase{"v4_leaf_root_from_group0", {"-m", "crc=0", "-b", "size=1024"}, true, 200}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -143,8 +148,13 @@ TEST_P(XfsLostFolder, ScanFindsTheFolderCutOffFromItsParent) {
   TempDir dir;
   const auto items = LostTree();
   const std::string image = MakeXfsImage(dir, "l", items, GetParam());
-  const uint64_t root = Open(image)->volume->superblock.rootInode;
-  XfsDb(image, {"inode " + std::to_string(root), "write " + ShortformEntryField(image, root, "lostdir") + ".inumber.i4 0"});
+  const auto before = Open(image);
+  const uint64_t root = before->volume->superblock.rootInode;
+  const uint64_t lost = TreePaths(before->volume->rootNode).at("lostdir")->number;
+  XfsDb(image,
+        {"inode " + std::to_string(root), "write " + ShortformEntryField(image, root, "lostdir") + ".inumber.i4 0"});
+  // No entry names the folder any more: the inode sweep attaches it under its parent by number.
+  const std::string found = "目录" + std::to_string(lost) + "/";
 
   auto o = Open(image);
   ASSERT_TRUE(o->ok);
@@ -154,12 +164,12 @@ TEST_P(XfsLostFolder, ScanFindsTheFolderCutOffFromItsParent) {
   ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
   const auto tree = TreePaths(o->volume->rootNode);
   EXPECT_TRUE(tree.count("keep.txt"));
-  EXPECT_TRUE(tree.count("inner/deep.txt"));
-  for (int i = 0; i < 60; ++i) EXPECT_TRUE(tree.count("file" + std::to_string(i))) << i;
-  ASSERT_TRUE(SaveNode(*o->volume, *o->image.view, o->volume->rootNode, dir.File("out"), progress, 0));
+  EXPECT_TRUE(tree.count(found + "inner/deep.txt"));
+  for (int i = 0; i < 60; ++i) EXPECT_TRUE(tree.count(found + "file" + std::to_string(i))) << i;
+  const auto delivered = DeliverTree(*o->engine, o->volume->rootNode);
   for (const TreeItem& item : items) {
     if (item.kind != 'f' || item.path.rfind("lostdir/", 0) != 0) continue;
-    EXPECT_EQ(ReadFile(dir.File("out/" + item.path.substr(8))), item.bytes) << item.path;
+    EXPECT_EQ(delivered.at(found + item.path.substr(8)).bytes, item.bytes) << item.path;
   }
 }
 
@@ -196,7 +206,7 @@ TEST(XfsLostScanOwner, UnreachableDataBlockReturnsUnderItsOwnerOnV5) {
     TempDir dir;
     const std::string image = MakeXfsImage(dir, "o", BigFolder("entry-with-a-long-name-"),
                                            v5 ? std::vector<std::string>{} : std::vector<std::string>{"-m", "crc=0"});
-    const uint64_t big = TreePaths(Open(image)->volume->rootNode).at("big")->inodeNumber;
+    const uint64_t big = TreePaths(Open(image)->volume->rootNode).at("big")->number;
     // Moving the third data block's extent into the leaf space hides it from the open.
     XfsDb(image, {"inode " + std::to_string(big), "write u" + std::string(v5 ? "3" : "") + ".bmx[2].startoff 9000000"});
     auto o = Open(image);
@@ -208,8 +218,10 @@ TEST(XfsLostScanOwner, UnreachableDataBlockReturnsUnderItsOwnerOnV5) {
     const auto scanned = TreePaths(o->volume->rootNode);
     std::size_t underBig = 0, underRoot = 0;
     for (const auto& [path, node] : scanned) {
-      if (path.rfind("big/", 0) == 0) ++underBig;
-      else if (path != "big") ++underRoot;
+      if (path.rfind("big/", 0) == 0)
+        ++underBig;
+      else if (path != "big")
+        ++underRoot;
     }
     EXPECT_EQ(underBig + underRoot, 300u) << v5;
     EXPECT_EQ(underRoot, v5 ? 0u : 300u - (reachable - 1)) << v5;
@@ -223,7 +235,7 @@ TEST(XfsLostScanOwner, BlocksOfAnEarlierFileSystemAreSkipped) {
   TempDir dir;
   const std::string image = MakeXfsImage(dir, "a", {{"keep.txt", 'f', "kept"}}, {});
   const std::string earlier = MakeXfsImage(dir, "b", BigFolder("earlier-"), {});
-  const uint64_t big = TreePaths(Open(earlier)->volume->rootNode).at("big")->inodeNumber;
+  const uint64_t big = TreePaths(Open(earlier)->volume->rootNode).at("big")->number;
   const std::string block = ReadFile(earlier).substr(DataBlockOffset(earlier, big, 1), 4096);
   ASSERT_EQ(block.substr(0, 4), "XDD3");
   const uint64_t freeSpace = 60ull << 20;  // in the last group of the 64 MiB volume, free
@@ -249,7 +261,7 @@ TEST(XfsLostScanOwner, ADirectoryBlockAcrossAReadChunkIsWhole) {
   TempDir dir;
   const std::vector<std::string> options{"-n", "size=8192"};
   const std::string earlier = MakeXfsImage(dir, "b", BigFolder("earlier-"), options);
-  const uint64_t big = TreePaths(Open(earlier)->volume->rootNode).at("big")->inodeNumber;
+  const uint64_t big = TreePaths(Open(earlier)->volume->rootNode).at("big")->number;
   const std::string block = ReadFile(earlier).substr(DataBlockOffset(earlier, big, 0), 8192);
   ASSERT_EQ(block.substr(0, 4), "XDD3");
   auto found = [&](uint64_t at) {
@@ -276,7 +288,7 @@ TEST(XfsLostScanMessages, RepeatedDamageIsReportedOnceWithACount) {
   auto items = BigFolder("stale-");
   items.push_back({"keep.txt", 'f', "kept"});
   const std::string image = MakeXfsImage(dir, "m", items, {});
-  const uint64_t big = TreePaths(Open(image)->volume->rootNode).at("big")->inodeNumber;
+  const uint64_t big = TreePaths(Open(image)->volume->rootNode).at("big")->number;
   std::string block = ReadFile(image).substr(DataBlockOffset(image, big, 1), 4096);
   ASSERT_EQ(block.substr(0, 4), "XDD3");
   block.replace(64, 8, std::string(8, '\0'));  // first entry: inode 0, in a group's header block
@@ -288,8 +300,8 @@ TEST(XfsLostScanMessages, RepeatedDamageIsReportedOnceWithACount) {
   auto o = Open(image);
   NullProgress progress;
   ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
-  EXPECT_EQ(o->messages.texts, (std::vector<std::string>{"XD2B中，inode id 错误！",
-                                                         "XD2B中，inode id 错误！ (共 1000 次)"}));
+  EXPECT_EQ(o->messages.texts,
+            (std::vector<std::string>{"XD2B中，inode id 错误！", "XD2B中，inode id 错误！ (共 1000 次)"}));
   EXPECT_TRUE(TreePaths(o->volume->rootNode).count("keep.txt"));
   // The counts start again with the next operation.
   o->messages.texts.clear();
@@ -305,7 +317,7 @@ TEST(XfsHostileEntries, ScannedEntriesNamingTheirFolderOrItsAncestorsAreSkipped)
   const std::string image = MakeXfsImage(dir, "h", BigFolder("entry-with-a-long-name-"), {});
   auto before = Open(image);
   const uint64_t root = before->volume->superblock.rootInode;
-  const uint64_t big = TreePaths(before->volume->rootNode).at("big")->inodeNumber;
+  const uint64_t big = TreePaths(before->volume->rootNode).at("big")->number;
   const uint64_t hidden = DataBlockOffset(image, big, 2);
   std::string block = ReadFile(image).substr(hidden, 4096);
   ASSERT_EQ(block.substr(0, 4), "XDD3");
@@ -325,7 +337,7 @@ TEST(XfsHostileEntries, ScannedEntriesNamingTheirFolderOrItsAncestorsAreSkipped)
   ASSERT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
   std::size_t underBig = 0;
   for (const auto& [path, node] : TreePaths(o->volume->rootNode)) {
-    EXPECT_TRUE(node->inodeNumber != root && (node->inodeNumber != big || path == "big")) << path;
+    EXPECT_TRUE(node->number != root && (node->number != big || path == "big")) << path;
     underBig += path.rfind("big/", 0) == 0;
   }
   EXPECT_EQ(underBig, 298u);
@@ -334,27 +346,25 @@ TEST(XfsHostileEntries, ScannedEntriesNamingTheirFolderOrItsAncestorsAreSkipped)
 // A realtime file's extents address the realtime device: with such a device in the geometry
 // (sb_rblocks) the file is refused instead of written from the data device's blocks; the flag
 // on a volume without one is damage, and the data is read as usual.
-TEST(XfsSaveRealtime, RealtimeFilesAreRefusedWhereTheirDataIsElsewhere) {
+TEST(XfsReadRealtime, RealtimeFilesAreRefusedWhereTheirDataIsElsewhere) {
   if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
   TempDir dir;
   const std::string image = MakeXfsImage(dir, "r", {{"rt.bin", 'f', std::string(9000, 'r')}, {"plain", 'f', "p"}}, {});
-  const uint64_t rt = TreePaths(Open(image)->volume->rootNode).at("rt.bin")->inodeNumber;
+  const uint64_t rt = TreePaths(Open(image)->volume->rootNode).at("rt.bin")->number;
   XfsDb(image, {"inode " + std::to_string(rt), "write -d core.realtime 1"});
   for (const bool rtDevice : {false, true}) {
     if (rtDevice) XfsDb(image, {"sb 0", "write -d rblocks 4096"});
     auto o = Open(image);
     ASSERT_TRUE(o->ok);
-    NullProgress progress;
-    std::vector<SaveFailure> failures;
-    const std::string out = dir.File(rtDevice ? "with" : "without");
-    EXPECT_EQ(SaveNode(*o->volume, *o->image.view, o->volume->rootNode, out, progress, 0, &failures), !rtDevice);
-    EXPECT_EQ(ReadFile(out + "/plain"), "p");
+    const auto delivered = DeliverTree(*o->engine, o->volume->rootNode);
+    EXPECT_EQ(delivered.at("plain").bytes, "p");
+    const DeliveredNode& file = delivered.at("rt.bin");
+    EXPECT_EQ(file.result.ok, !rtDevice);
     if (rtDevice) {
-      ASSERT_EQ(failures.size(), 1u);
-      EXPECT_EQ(failures[0].reason, "data on the realtime device");
-      EXPECT_FALSE(std::filesystem::exists(out + "/rt.bin"));
+      EXPECT_EQ(file.result.reason, "data on the realtime device");
+      EXPECT_EQ(file.deliveredBytes, 0u);
     } else {
-      EXPECT_EQ(ReadFile(out + "/rt.bin"), std::string(9000, 'r'));
+      EXPECT_EQ(file.bytes, std::string(9000, 'r'));
     }
   }
 }
@@ -366,10 +376,10 @@ TEST(XfsHostileEntries, EntriesNamingTheirAncestorsAreIgnored) {
       dir, "c", {{"a", 'd', ""}, {"a/b", 'd', ""}, {"a/b/x", 'f', "x"}, {"a/b/c", 'd', ""}, {"a/b/c/y", 'f', "y"}}, {});
   auto before = Open(image);
   const auto tree = TreePaths(before->volume->rootNode);
-  const uint64_t root = before->volume->superblock.rootInode;
-  const uint64_t a = tree.at("a")->inodeNumber, b = tree.at("a/b")->inodeNumber;
+  const uint64_t a = tree.at("a")->number, b = tree.at("a/b")->number;
   // In b: "c" names a (the parent's parent), "x" names b itself.
-  XfsDb(image, {"inode " + std::to_string(b), "write " + ShortformEntryField(image, b, "c") + ".inumber.i4 " + std::to_string(a),
+  XfsDb(image, {"inode " + std::to_string(b),
+                "write " + ShortformEntryField(image, b, "c") + ".inumber.i4 " + std::to_string(a),
                 "write " + ShortformEntryField(image, b, "x") + ".inumber.i4 " + std::to_string(b)});
   auto o = Open(image);
   ASSERT_TRUE(o->ok);

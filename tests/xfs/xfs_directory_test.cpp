@@ -93,16 +93,16 @@ struct BlockBuilder {
     b.Put(p + length - 2, p, 2);
     p += length;
   }
-  void Tail(uint32_t leafCount) {
-    b.Put(b.data.size() - 8, leafCount, 4);
-  }
+  void Tail(uint32_t leafCount) { b.Put(b.data.size() - 8, leafCount, 4); }
 };
 
 XfsSuperblock Volume(bool v5, bool ftype) {
   XfsSuperblock sb;
   sb.versionNum = v5 ? 5 : 4;
-  if (v5) sb.featuresIncompat = ftype ? 1 : 0;
-  else sb.features2 = ftype ? 0x200 : 0;
+  if (v5)
+    sb.featuresIncompat = ftype ? 1 : 0;
+  else
+    sb.features2 = ftype ? 0x200 : 0;
   return sb;
 }
 
@@ -167,9 +167,17 @@ TEST(XfsDirBlock, UnsoundEntriesEndTheBlock) {
     std::function<void(BlockBuilder&, std::size_t second)> damage;
   } cases[] = {
       {"name length 0", false, [](BlockBuilder& d, std::size_t s) { d.b.Put(s + 8, 0, 1); }},
-      {"runs past the block", false, [](BlockBuilder& d, std::size_t s) { d.b.Put(s + 8, 255, 1); d.b.Put(s, 0, 8); }},
+      {"runs past the block", false,
+       [](BlockBuilder& d, std::size_t s) {
+         d.b.Put(s + 8, 255, 1);
+         d.b.Put(s, 0, 8);
+       }},
       {"v5 tag differs", true, [](BlockBuilder& d, std::size_t s) { d.b.Put(s + 14, 0x1234, 2); }},
-      {"free region of odd length", false, [](BlockBuilder& d, std::size_t s) { d.b.Put(s, 0xFFFF, 2); d.b.Put(s + 2, 12, 2); }},
+      {"free region of odd length", false,
+       [](BlockBuilder& d, std::size_t s) {
+         d.b.Put(s, 0xFFFF, 2);
+         d.b.Put(s + 2, 12, 2);
+       }},
   };
   for (const auto& c : cases) {
     BlockBuilder d(256, c.v5 ? "XDD3" : "XD2D", c.v5, false);

@@ -1,4 +1,4 @@
-// Superblock check, address conversions, extent records, inode cores, names and times.
+// Superblock check, address conversions, extent records, inode cores and their times.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -103,7 +103,9 @@ TEST(XfsAddresses, GroupNumbersKeepAllTheirBits) {
   for (const auto& c : blocks) {
     uint64_t offset = 0;
     EXPECT_EQ(v.BlockToOffset(c.block, offset), c.ok) << c.block;
-    if (c.ok) EXPECT_EQ(offset, c.offset) << c.block;
+    if (c.ok) {
+      EXPECT_EQ(offset, c.offset) << c.block;
+    }
   }
   // Group blocks past agblocks (agblocks not a power of two).
   Geometry(v, 4096, 20480, 15, 4, 512);
@@ -120,13 +122,15 @@ TEST(XfsAddresses, GroupNumbersKeepAllTheirBits) {
   } inodes[] = {
       {(uint64_t{3} << 18) | (5 << 3) | 7, true, (3 * 20480 + 5) * 4096ull + 7 * 512},
       {(5 << 3) | 1, true, 5 * 4096ull + 512},
-      {3, false, 0},                          // group block 0 holds the headers
-      {uint64_t{4} << 18 | 8, false, 0},      // group 4 of 4
-      {(20480 << 3) | 1, false, 0},           // group block past agblocks
+      {3, false, 0},                      // group block 0 holds the headers
+      {uint64_t{4} << 18 | 8, false, 0},  // group 4 of 4
+      {(20480 << 3) | 1, false, 0},       // group block past agblocks
   };
   for (const auto& c : inodes) {
     EXPECT_EQ(v.InodeToOffset(c.inode, offset), c.ok) << c.inode;
-    if (c.ok) EXPECT_EQ(offset, c.offset) << c.inode;
+    if (c.ok) {
+      EXPECT_EQ(offset, c.offset) << c.inode;
+    }
   }
 }
 
@@ -134,7 +138,8 @@ TEST(XfsAddresses, AgreeWithXfsDbOnARealVolume) {
   using namespace test;
   if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
   TempDir dir;
-  const std::string image = MakeXfsImage(dir, "a", {{"f", 'f', "x"}}, {"-d", "agcount=16", "-i", "size=1024"}, 300ull << 20);
+  const std::string image =
+      MakeXfsImage(dir, "a", {{"f", 'f', "x"}}, {"-d", "agcount=16", "-i", "size=1024"}, 300ull << 20);
   OpenImage opened = OpenImageFile(image);
   CXfsVolume v;
   NullProgress progress;
@@ -199,9 +204,9 @@ TEST(XfsInodeCore, ForkPositionsCountsAndTimesByVersion) {
   sb.featuresIncompat = 0x08 | 0x20;  // bigtime, large extent counters
   Bytes v3 = v2;
   v3.Put(4, 3, 1);
-  v3.Put(82, 24, 1);                          // attribute fork 192 bytes into the literal area
-  v3.Put(120, 0x8 | 0x10, 8);                 // bigtime, nrext64
-  v3.Put(24, 70000, 8);                       // 64-bit data extent count
+  v3.Put(82, 24, 1);           // attribute fork 192 bytes into the literal area
+  v3.Put(120, 0x8 | 0x10, 8);  // bigtime, nrext64
+  v3.Put(24, 70000, 8);        // 64-bit data extent count
   v3.Put(40, (uint64_t{1700000000} + (uint64_t{1} << 31)) * 1000000000ull + 5, 8);
   in = DecodeInode(v3.View(), sb);
   ASSERT_TRUE(in);
@@ -221,39 +226,6 @@ TEST(XfsInodeCore, ForkPositionsCountsAndTimesByVersion) {
 
   v3.Put(0, 0, 2);
   EXPECT_FALSE(DecodeInode(v3.View(), sb));
-}
-
-TEST(XfsTimeText, CalendarInUtc) {
-  const struct {
-    int64_t seconds;
-    const char* text;
-  } cases[] = {
-      {0, "1970-01-01 00:00:00"},
-      {951782400, "2000-02-29 00:00:00"},
-      {4107542399, "2100-02-28 23:59:59"},
-      {-1, "1969-12-31 23:59:59"},
-      {1700000000, "2023-11-14 22:13:20"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatXfsTime(c.seconds), c.text) << c.seconds;
-}
-
-TEST(XfsNodeName, DisplayEscapesOnlyInvalidUtf8) {
-  const struct {
-    std::string raw;
-    std::string shown;
-  } cases[] = {
-      {"plain.txt", "plain.txt"},
-      {"名前", "名前"},
-      {"a\\b", "a\\b"},
-      {"bad\xff", "bad\\xFF"},
-      {"\xc3(\\", "\\xC3(\\\\"},
-      {"\xed\xa0\x80", "\\xED\\xA0\\x80"},  // a surrogate is no UTF-8
-  };
-  for (const auto& c : cases) {
-    XfsNode n;
-    n.name = c.raw;
-    EXPECT_EQ(n.DisplayName(), c.shown);
-  }
 }
 
 }  // namespace

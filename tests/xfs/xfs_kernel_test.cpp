@@ -2,15 +2,14 @@
 // files and folders, hard links, deep folders. Skips where the machine cannot mount.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
 
+#include "support/engine_read.h"
 #include "xfs/inode.h"
-#include "xfs/save_node.h"
-#include "xfs/xfs_volume.h"
+#include "xfs/xfs_engine.h"
 #include "xfs_test_image.h"
 
 namespace vellumar::test {
@@ -98,9 +97,12 @@ std::map<std::string, Expected> Manifest(const fs::path& root) {
   std::map<std::string, Expected> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string rel = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) out[rel] = {'l', fs::read_symlink(it->path()).string()};
-    else if (it->is_directory()) out[rel] = {'d', ""};
-    else out[rel] = {'f', ReadFile(it->path().string())};
+    if (it->is_symlink())
+      out[rel] = {'l', fs::read_symlink(it->path()).string()};
+    else if (it->is_directory())
+      out[rel] = {'d', ""};
+    else
+      out[rel] = {'f', ReadFile(it->path().string())};
   }
   return out;
 }
@@ -112,7 +114,7 @@ struct KernelLayout {
 
 class XfsKernelVolume : public ::testing::TestWithParam<KernelLayout> {};
 
-TEST_P(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
+TEST_P(XfsKernelVolume, TreeAndDeliveredBytesMatchWhatTheKernelWrote) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
   TempDir dir;
   const std::string image = MakeXfsImage(dir, "k", {}, GetParam().options, 300ull << 20);
@@ -125,16 +127,17 @@ TEST_P(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
   }
   OpenImage opened = OpenImageFile(image);
   RecordingMessages messages;
-  CXfsVolume volume(messages);
+  XfsEngine engine(*opened.view, messages);
   NullProgress progress;
-  ASSERT_TRUE(volume.OpenVolume(*opened.view, progress));
+  ASSERT_TRUE(engine.Build(ScanKind::kOpen, progress));
+  const CXfsVolume& volume = engine.Volume();
   EXPECT_TRUE(messages.texts.empty());
 
   // The forks this test is about are really there.
   auto inode = [&](const std::string& path) {
     std::vector<std::byte> bytes;
-    const XfsNode* node = TreePaths(volume.rootNode).at(path);
-    EXPECT_TRUE(volume.ReadInodeBytes(*opened.view, node->inodeNumber, bytes));
+    const FsNode* node = TreePaths(volume.rootNode).at(path);
+    EXPECT_TRUE(volume.ReadInodeBytes(*opened.view, node->number, bytes));
     auto decoded = DecodeInode(ByteView(bytes), volume.superblock);
     // The fork's bytes live in the local buffer: keep what the test looks at.
     return std::make_pair(decoded->format, decoded->dataFork.U16Be(0));
@@ -143,36 +146,37 @@ TEST_P(XfsKernelVolume, TreeAndRecoveryMatchWhatTheKernelWrote) {
   EXPECT_EQ(inode("frag").first, xfs_format::kBtree);
   EXPECT_EQ(inode("deepfrag"), std::make_pair(xfs_format::kBtree, uint16_t{2}));
 
-  // A file with two names appears once, under the folder read last.
+  // A file with two names appears under both, one inode with its link count.
   const auto tree = TreePaths(volume.rootNode);
-  EXPECT_EQ(tree.count("h1") + tree.count("a/h2"), 1u);
-  const std::string linkKept = tree.count("h1") ? "a/h2" : "h1";
-  manifest.erase(linkKept);
+  ASSERT_TRUE(tree.count("h1") && tree.count("a/h2"));
+  EXPECT_EQ(tree.at("h1")->number, tree.at("a/h2")->number);
+  EXPECT_EQ(tree.at("h1")->linkCount, 2u);
+  EXPECT_EQ(tree.at("a/h2")->linkCount, 2u);
   for (const auto& [p, n] : tree) EXPECT_TRUE(manifest.count(p)) << "extra: " << p;
   for (const auto& [p, e] : manifest) ASSERT_TRUE(tree.count(p)) << "missing: " << p;
   for (const auto& [p, e] : manifest) {
-    if (e.kind != 'd') EXPECT_EQ(tree.at(p)->size, e.bytes.size()) << p;
+    if (e.kind != 'd') {
+      EXPECT_EQ(tree.at(p)->size, e.bytes.size()) << p;
+    }
   }
 
-  const std::string out = dir.File("out");
-  std::vector<SaveFailure> failures;
-  ASSERT_TRUE(SaveNode(volume, *opened.view, volume.rootNode, out, progress, 0, &failures))
-      << failures.front().path << ": " << failures.front().reason;
+  const auto delivered = DeliverTree(engine, volume.rootNode);
   for (const auto& [p, e] : manifest) {
-    const std::string path = out + "/" + p;
-    if (e.kind == 'l') EXPECT_EQ(fs::read_symlink(path).string(), e.bytes) << p;
-    else if (e.kind == 'f') EXPECT_EQ(ReadFile(path), e.bytes) << p;
+    if (e.kind == 'd') continue;
+    const DeliveredNode& d = delivered.at(p);
+    EXPECT_TRUE(d.result.ok) << p << ": " << d.result.reason;
+    EXPECT_EQ(d.result.unreadableBytes, 0u) << p;
+    EXPECT_EQ(d.bytes, e.bytes) << p;
   }
-  // Holes stay holes: the sparse file's 20 MiB take a few blocks.
-  struct stat st {};
-  ASSERT_EQ(::stat((out + "/sparse").c_str(), &st), 0);
-  EXPECT_LT(st.st_blocks * 512, 1 << 20);
+  // Holes stay holes: of the sparse file's 20 MiB only a few blocks are delivered.
+  EXPECT_LT(delivered.at("sparse").deliveredBytes, 1u << 20);
 }
 
 // This kernel mounts v5 only; v4 volumes filled by a kernel are the committed fixtures.
 INSTANTIATE_TEST_SUITE_P(Layouts, XfsKernelVolume,
                          ::testing::Values(KernelLayout{"v5_4k_i512_ag4", {}},
-                                           KernelLayout{"v5_1k_dir8k_ag8", {"-b", "size=1024", "-n", "size=8192", "-d", "agcount=8"}},
+                                           KernelLayout{"v5_1k_dir8k_ag8",
+                                                        {"-b", "size=1024", "-n", "size=8192", "-d", "agcount=8"}},
                                            KernelLayout{"v5_i2048_ag16", {"-i", "size=2048", "-d", "agcount=16"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

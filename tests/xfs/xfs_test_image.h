@@ -11,15 +11,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/block_device.h"
 #include "core/messages.h"
 #include "core/volume_view.h"
+#include "fs/fs_node.h"
+#include "support/node_tree.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
-#include "xfs/xfs_node.h"
 
 namespace vellumar::test {
 
@@ -68,13 +70,14 @@ inline std::string MakeXfsImage(const TempDir& dir, const std::string& name, con
   }
   std::string proto = "image\n0 0\nd--755 0 0\n";
   int counter = 0;
-  std::function<void(const std::string&, int)> emit = [&](const std::string& folder, int depth) {
+  std::function<void(const std::string&, int)> listFolder = [&](const std::string& folder, int depth) {
     for (const TreeItem* item : byFolder[folder]) {
-      const std::string base = item->path.substr(item->path.rfind('/') == std::string::npos ? 0 : item->path.rfind('/') + 1);
+      const std::string base =
+          item->path.substr(item->path.rfind('/') == std::string::npos ? 0 : item->path.rfind('/') + 1);
       const std::string indent(depth, ' ');
       if (item->kind == 'd') {
         proto += indent + base + " d--755 0 0\n";
-        emit(item->path, depth + 1);
+        listFolder(item->path, depth + 1);
         proto += indent + "$\n";
       } else if (item->kind == 'l') {
         proto += indent + base + " l--777 0 0 " + item->bytes + "\n";
@@ -85,7 +88,7 @@ inline std::string MakeXfsImage(const TempDir& dir, const std::string& name, con
       }
     }
   };
-  emit("", 1);
+  listFolder("", 1);
   proto += "$\n";
   const std::string protoPath = (dir.path() / (name + ".proto")).string();
   std::ofstream(protoPath) << proto;
@@ -97,6 +100,39 @@ inline std::string MakeXfsImage(const TempDir& dir, const std::string& name, con
   const ToolResult r = RunTool(argv);
   EXPECT_EQ(r.status, 0) << r.err;
   return image;
+}
+
+// Runs `xfs_db -r` with the commands on an image; its output.
+inline std::string XfsDb(const std::string& image, const std::vector<std::string>& commands) {
+  std::vector<std::string> argv{"xfs_db", "-r"};
+  for (const std::string& c : commands) argv.insert(argv.end(), {"-c", c});
+  argv.push_back(image);
+  const ToolResult r = RunTool(argv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+// One extent of an inode's fork as xfs_db's bmap prints it: its first logical block, the byte
+// offset of its first block in the image, its length in bytes.
+struct XfsDbExtent {
+  uint64_t logicalBlock = 0, byteOffset = 0, bytes = 0;
+};
+
+// The extents of the data fork (or the attribute fork) of an inode, as xfs_db maps them.
+inline std::vector<XfsDbExtent> XfsDbExtents(const std::string& image, uint64_t inode, bool attrFork = false) {
+  unsigned long long agblocks = 0, blocksize = 0;
+  std::sscanf(XfsDb(image, {"sb 0", "p agblocks blocksize"}).c_str(), "agblocks = %llu blocksize = %llu", &agblocks,
+              &blocksize);
+  std::vector<XfsDbExtent> extents;
+  std::istringstream lines(XfsDb(image, {"inode " + std::to_string(inode), attrFork ? "bmap -a" : "bmap -d"}));
+  const std::string format = std::string(attrFork ? "attr" : "data") + " offset %llu startblock %llu (%llu/%llu) count %llu";
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long long logical = 0, start = 0, ag = 0, agbno = 0, count = 0;
+    if (std::sscanf(line.c_str(), format.c_str(), &logical, &start, &ag, &agbno, &count) == 5) {
+      extents.push_back({logical, (ag * agblocks + agbno) * blocksize, count * blocksize});
+    }
+  }
+  return extents;
 }
 
 // Loop-mounts an image for the kernel to fill; empty when this machine cannot.
@@ -124,26 +160,11 @@ class RecordingMessages : public Messages {
  public:
   void Show(MessageKind, std::string_view, std::string_view text) override { texts.emplace_back(text); }
   bool Saw(std::string_view text) const {
-    for (const auto& t : texts) if (t == text) return true;
+    for (const auto& t : texts)
+      if (t == text) return true;
     return false;
   }
   std::vector<std::string> texts;
 };
-
-// Every node below root as "path" → node, paths "/"-joined from the raw names.
-inline std::map<std::string, const XfsNode*> TreePaths(const XfsNode& root) {
-  std::map<std::string, const XfsNode*> out;
-  std::vector<std::pair<const XfsNode*, std::string>> pending{{&root, ""}};
-  while (!pending.empty()) {
-    auto [node, path] = pending.back();
-    pending.pop_back();
-    for (const XfsNode& c : node->children) {
-      const std::string p = path.empty() ? c.name : path + "/" + c.name;
-      out.emplace(p, &c);
-      pending.push_back({&c, p});
-    }
-  }
-  return out;
-}
 
 }  // namespace vellumar::test

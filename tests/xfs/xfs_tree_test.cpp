@@ -1,4 +1,4 @@
-// Open, tree and byte-exact recovery on volumes made by mkfs.xfs from a protofile, in the
+// Open, tree and byte-exact delivery of every file on volumes made by mkfs.xfs from a protofile, in the
 // v4 and v5 layouts and several geometries.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <random>
 
-#include "xfs/save_node.h"
-#include "xfs/xfs_volume.h"
+#include "support/engine_read.h"
+#include "xfs/xfs_engine.h"
 #include "xfs_test_image.h"
 
 namespace vellumar::test {
@@ -49,7 +49,7 @@ struct Layout {
 
 class XfsTreeTest : public ::testing::TestWithParam<Layout> {};
 
-TEST_P(XfsTreeTest, OpenListsTheTreeAndSaveWritesEveryFileByteExact) {
+TEST_P(XfsTreeTest, OpenListsTheTreeAndDeliversEveryFileByteExact) {
   if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
   TempDir dir;
   const auto items = SampleTree();
@@ -57,9 +57,10 @@ TEST_P(XfsTreeTest, OpenListsTheTreeAndSaveWritesEveryFileByteExact) {
   OpenImage opened = OpenImageFile(image);
   ASSERT_TRUE(opened.view);
   RecordingMessages messages;
-  CXfsVolume volume(messages);
+  XfsEngine engine(*opened.view, messages);
   NullProgress progress;
-  ASSERT_TRUE(volume.OpenVolume(*opened.view, progress));
+  ASSERT_TRUE(engine.Build(ScanKind::kOpen, progress));
+  const CXfsVolume& volume = engine.Volume();
   EXPECT_TRUE(volume.primarySuperblock);
   EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
 
@@ -68,34 +69,31 @@ TEST_P(XfsTreeTest, OpenListsTheTreeAndSaveWritesEveryFileByteExact) {
   for (const TreeItem& item : items) {
     const auto it = tree.find(item.path);
     ASSERT_NE(it, tree.end()) << item.path;
-    const XfsNode& node = *it->second;
+    const FsNode& node = *it->second;
     EXPECT_EQ(node.IsFolder(), item.kind == 'd') << item.path;
     EXPECT_EQ(node.IsSymlink(), item.kind == 'l') << item.path;
-    if (item.kind != 'd') EXPECT_EQ(node.size, item.bytes.size()) << item.path;
-    EXPECT_EQ(volume.FindNode(node.inodeNumber), &node);
+    if (item.kind != 'd') {
+      EXPECT_EQ(node.size, item.bytes.size()) << item.path;
+    }
+    EXPECT_EQ(volume.FindNode(node.number), &node);
   }
 
-  const std::string out = dir.File("out");
-  std::vector<SaveFailure> failures;
-  ASSERT_TRUE(SaveNode(volume, *opened.view, volume.rootNode, out, progress, 0, &failures))
-      << failures.front().path << ": " << failures.front().reason;
+  const auto delivered = DeliverTree(engine, volume.rootNode);
   for (const TreeItem& item : items) {
-    const std::string path = out + "/" + item.path;
-    if (item.kind == 'd') {
-      EXPECT_TRUE(std::filesystem::is_directory(path)) << path;
-    } else if (item.kind == 'l') {
-      ASSERT_TRUE(std::filesystem::is_symlink(path)) << path;
-      EXPECT_EQ(std::filesystem::read_symlink(path).string(), item.bytes);
-    } else {
-      EXPECT_EQ(ReadFile(path), item.bytes) << path;
-    }
+    if (item.kind == 'd') continue;
+    const DeliveredNode& d = delivered.at(item.path);
+    EXPECT_TRUE(d.result.ok) << item.path << ": " << d.result.reason;
+    EXPECT_EQ(d.result.unreadableBytes, 0u) << item.path;
+    EXPECT_EQ(d.bytes, item.bytes) << item.path;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, XfsTreeTest,
-    ::testing::Values(Layout{"v4_1k_ftype0_ag4", {"-m", "crc=0", "-n", "ftype=0", "-b", "size=1024", "-i", "size=256", "-d", "agcount=4"}},
-                      Layout{"v4_4k_ftype1_i512_ag8", {"-m", "crc=0", "-n", "ftype=1", "-i", "size=512", "-d", "agcount=8"}},
+    ::testing::Values(Layout{"v4_1k_ftype0_ag4",
+                             {"-m", "crc=0", "-n", "ftype=0", "-b", "size=1024", "-i", "size=256", "-d", "agcount=4"}},
+                      Layout{"v4_4k_ftype1_i512_ag8",
+                             {"-m", "crc=0", "-n", "ftype=1", "-i", "size=512", "-d", "agcount=8"}},
                       Layout{"v5_4k_ag16", {"-d", "agcount=16"}},
                       Layout{"v5_1k_dir8k", {"-b", "size=1024", "-n", "size=8192", "-d", "agcount=4"}},
                       Layout{"v5_i2048_dir8k", {"-i", "size=2048", "-n", "size=8192"}},

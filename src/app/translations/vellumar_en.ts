@@ -180,6 +180,22 @@
         <translation>Scan lost files     Ctrl+L</translation>
     </message>
     <message>
+        <source>扫描删除文件</source>
+        <translation>Scan for deleted files</translation>
+    </message>
+    <message>
+        <source>扫描格式化文件</source>
+        <translation>Scan a formatted volume</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>文件号</source>
         <translation>Number</translation>
     </message>
@@ -254,6 +270,22 @@
     <message>
         <source>没有信息</source>
         <translation>Nothing to save</translation>
+    </message>
+    <message>
+        <source>LVM2 卷组</source>
+        <translation>LVM2 volume group</translation>
+    </message>
+    <message>
+        <source>动态磁盘组</source>
+        <translation>Dynamic disk group</translation>
+    </message>
+    <message>
+        <source>成员</source>
+        <translation>Member</translation>
+    </message>
+    <message>
+        <source>缺失</source>
+        <translation>missing</translation>
     </message>
     <message>
         <source>物理驱动-硬盘</source>
@@ -334,6 +366,516 @@
     <message>
         <source>驱动类型</source>
         <translation>Drive type</translation>
+    </message>
+    <message>
+        <source>镜像格式</source>
+        <translation>Image format</translation>
+    </message>
+    <message>
+        <source>镜像损坏</source>
+        <translation>Image damage</translation>
+    </message>
+    <message>
+        <source>分段文件</source>
+        <translation>Segment files</translation>
+    </message>
+    <message>
+        <source>数据文件</source>
+        <translation>Extent files</translation>
+    </message>
+    <message>
+        <source>父镜像</source>
+        <translation>Parent images</translation>
+    </message>
+    <message>
+        <source>案件编号</source>
+        <translation>Case number</translation>
+    </message>
+    <message>
+        <source>证据编号</source>
+        <translation>Evidence number</translation>
+    </message>
+    <message>
+        <source>检验人</source>
+        <translation>Examiner</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>获取时间</source>
+        <translation>Acquired</translation>
+    </message>
+    <message>
+        <source>获取软件版本</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+        <source>保存已停止：已保存 %1 个文件，%2 个文件夹，%3 字节</source>
+        <translation>Save stopped: %1 files, %2 folders, %3 bytes saved</translation>
+    </message>
+    <message>
+        <source>保存结束：已保存 %1 个文件，%2 个文件夹，%3 字节</source>
+        <translation>Save finished: %1 files, %2 folders, %3 bytes saved</translation>
+    </message>
+    <message>
+        <source>%1 项未能保存：</source>
+        <translation>%1 items could not be saved:</translation>
+    </message>
+    <message>
+        <source>%1 项含无法读取的部分：</source>
+        <translation>%1 items hold parts that could not be read:</translation>
+    </message>
+    <message>
+        <source>%1 字节无法读取（已写为零）</source>
+        <translation>%1 bytes unreadable (written as zeros)</translation>
+    </message>
+    <message>
+        <source>扩展属性未能全部读取（%1）</source>
+        <translation>extended attributes not all read (%1)</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>……另有 %1 项</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>保存结果</source>
+        <translation>Save result</translation>
+    </message>
+    <message>
+        <source>此版本不能读取 %1 的文件系统！</source>
+        <translation>This build cannot read the file system of %1!</translation>
+    </message>
+    <message>
+        <source>%1 无法打开：它所在的磁盘不能读取！</source>
+        <translation>%1 cannot be opened: its disk cannot be read!</translation>
+    </message>
+    <message>
+        <source>%1 的文件系统无法打开，可试“扫描丢失文件”。</source>
+        <translation>The file system of %1 cannot be opened; try "Scan for lost files".</translation>
+    </message>
+    <message>
+        <source>扫描没有在 %1 上找到可读的文件系统！</source>
+        <translation>The scan found no readable file system on %1!</translation>
+    </message>
+    <message>
+        <source>写入恢复报告 (DFXML)</source>
+        <translation>Write a recovery report (DFXML)</translation>
+    </message>
+    <message>
+        <source>恢复报告: %1</source>
+        <translation>Recovery report: %1</translation>
+    </message>
+    <message>
+        <source>恢复报告 %1 无法写入: %2</source>
+        <translation>The recovery report %1 could not be written: %2</translation>
+        <source>镜像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>到磁盘</source>
+        <translation>To disk</translation>
+    </message>
+    <message>
+        <source>到文件</source>
+        <translation>To file</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>坏扇区数目</source>
+        <translation>Bad sector</translation>
+    </message>
+    <message>
+        <source>坏扇区扇区号</source>
+        <translation>Sector number</translation>
+    </message>
+    <message>
+        <source>源文件：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>起始扇区：</source>
+        <translation>Start sector:</translation>
+    </message>
+    <message>
+        <source>扇区数目：</source>
+        <translation>Sectors:</translation>
+    </message>
+    <message>
+        <source>目标磁盘：</source>
+        <translation>Target disk:</translation>
+    </message>
+    <message>
+        <source>文件路径：</source>
+        <translation>File path:</translation>
+    </message>
+    <message>
+        <source>扇区完成镜像</source>
+        <translation>sectors imaged</translation>
+    </message>
+    <message>
+        <source>请选择源磁盘信息</source>
+        <translation>Choose the source disk</translation>
+    </message>
+    <message>
+        <source>请填写源磁盘镜像大小</source>
+        <translation>Fill in the size of the source</translation>
+    </message>
+    <message>
+        <source>请填写源磁盘镜像起始扇区</source>
+        <translation>Fill in the source's start sector</translation>
+    </message>
+    <message>
+        <source>请选择目标磁盘信息</source>
+        <translation>Choose the target disk</translation>
+    </message>
+    <message>
+        <source>请填写目标磁盘镜像起始扇区</source>
+        <translation>Fill in the target's start sector</translation>
+    </message>
+    <message>
+        <source>请选择目标文件路径</source>
+        <translation>Choose the image file</translation>
+    </message>
+    <message>
+        <source>打开失败</source>
+        <translation>Cannot open</translation>
+    </message>
+    <message>
+        <source>源磁盘镜像起始扇区超出源磁盘的末尾</source>
+        <translation>The start sector lies past the end of the source</translation>
+    </message>
+    <message>
+        <source>目标必须是一个磁盘或磁盘上的一个分区</source>
+        <translation>The target must be a disk or a partition of a disk</translation>
+    </message>
+    <message>
+        <source>目标分区容纳不下镜像的扇区</source>
+        <translation>The target partition cannot hold the sectors of the image</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>该操作可能破坏目标磁盘</source>
+        <translation>This may destroy the data on the target disk</translation>
+    </message>
+    <message>
+        <source>镜像失败：</source>
+        <translation>Imaging failed: </translation>
+    </message>
+    <message>
+        <source>镜像完毕</source>
+        <translation>Imaging finished</translation>
+    </message>
+    <message>
+        <source>%1 个扇区无法读取，镜像中以空格 (0x20) 填充，见坏扇区列表</source>
+        <translation>%1 sectors could not be read; the image holds spaces (0x20) there, see the list of bad sectors</translation>
+    </message>
+    <message>
+        <source>；它们记在 %1 中，再次开始只重读它们</source>
+        <translation>; they are recorded in %1, and starting again reads only them</translation>
+    </message>
+    <message>
+        <source>分区表或文件系统所说的 %1 个扇区在设备的末尾之外，不在镜像中</source>
+        <translation>%1 sectors that the partition table or file system claims lie past the end of the device and are not in the image</translation>
+    </message>
+    <message>
+        <source>请选择源文件</source>
+        <translation>Choose a source</translation>
+    </message>
+    <message>
+        <source>提取空闲空间</source>
+        <translation>Extract free space</translation>
+    </message>
+    <message>
+        <source>只提取空闲空间</source>
+        <translation>Free space only</translation>
+    </message>
+    <message>
+        <source>空闲空间按原始分区结构大小保存</source>
+        <translation>Free space at its place in a partition-sized file</translation>
+    </message>
+    <message>
+        <source>请选择分区</source>
+        <translation>Choose a partition</translation>
+    </message>
+    <message>
+        <source>请正确选择分区</source>
+        <translation>Choose a partition, not a disk</translation>
+    </message>
+    <message>
+        <source>等待当前提取工作完成!</source>
+        <translation>Wait until the current extraction has ended!</translation>
+    </message>
+    <message>
+        <source>只能提取FAT32或NTFS分区的空闲空间</source>
+        <translation>Free space can only be extracted from FAT32 or NTFS partitions</translation>
+    </message>
+    <message>
+        <source>输出文件不能是要读取的磁盘或镜像文件</source>
+        <translation>The output cannot be the disk or image file that is read</translation>
+    </message>
+    <message>
+        <source>提取分区空闲空间</source>
+        <translation>Extract the partition's free space</translation>
+    </message>
+    <message>
+        <source>无法提取空闲空间：</source>
+        <translation>Cannot extract the free space: </translation>
+    </message>
+    <message>
+        <source>提取失败：</source>
+        <translation>Extraction failed: </translation>
+    </message>
+    <message>
+        <source>%1 字节的空闲簇无法读取，输出中以零填充</source>
+        <translation>%1 bytes of free clusters could not be read; the output holds zeros there</translation>
+    </message>
+    <message>
+        <source>%1 字节的%2无法读取，其中的簇是否空闲不明，没有提取</source>
+        <translation>%1 bytes of the %2 could not be read; whether their clusters are free is not known, and they were not extracted</translation>
+    </message>
+    <message>
+        <source>簇位图</source>
+        <translation>cluster bitmap</translation>
+    </message>
+    <message>
+        <source>文件分配表</source>
+        <translation>file allocation table</translation>
+    </message>
+    <message>
+        <source>提取完成！</source>
+        <translation>Extraction finished!</translation>
+    </message>
+    <message>
+        <source>目标磁盘容纳不下镜像的扇区</source>
+        <translation>The target disk cannot hold the sectors of the image</translation>
+    </message>
+    <message>
+        <source>分区表操作</source>
+        <translation>Partition table</translation>
+    </message>
+    <message>
+        <source>分区表备份</source>
+        <translation>Back up the partition table</translation>
+    </message>
+    <message>
+        <source>分区表恢复</source>
+        <translation>Restore the partition table</translation>
+    </message>
+    <message>
+        <source>分区表重建</source>
+        <translation>Rebuild the partition table</translation>
+    </message>
+    <message>
+        <source>重建分区表</source>
+        <translation>Rebuild the partition table</translation>
+    </message>
+    <message>
+        <source>系统</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>卷标</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>起始位置(sec)</source>
+        <translation>Start (sec)</translation>
+    </message>
+    <message>
+        <source>主/逻辑</source>
+        <translation>Primary/logical</translation>
+    </message>
+    <message>
+        <source>主</source>
+        <translation>Primary</translation>
+    </message>
+    <message>
+        <source>逻辑</source>
+        <translation>Logical</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>警告：分区表重建前需备份</source>
+        <translation>Warning: back up the partition table before rebuilding it</translation>
+    </message>
+    <message>
+        <source>没有选择磁盘</source>
+        <translation>No disk selected</translation>
+    </message>
+    <message>
+        <source>没有正确选择磁盘</source>
+        <translation>Select a disk, not a volume</translation>
+    </message>
+    <message>
+        <source>请正确选择磁盘</source>
+        <translation>Select a disk, not a volume</translation>
+    </message>
+    <message>
+        <source>不能更改当前系统所在的硬盘分区信息！</source>
+        <translation>The partition table of a disk in use cannot be changed!</translation>
+    </message>
+    <message>
+        <source>不能写入磁盘：%1</source>
+        <translation>The disk cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>请选择分区操作类型！</source>
+        <translation>Choose a partition-table operation!</translation>
+    </message>
+    <message>
+        <source>备份失败：%1</source>
+        <translation>Backup failed: %1</translation>
+    </message>
+    <message>
+        <source>备份成功</source>
+        <translation>Backup made</translation>
+    </message>
+    <message>
+        <source>备份信息与磁盘不对应</source>
+        <translation>The backup was made from another disk</translation>
+    </message>
+    <message>
+        <source>恢复失败：%1</source>
+        <translation>Restore failed: %1</translation>
+    </message>
+    <message>
+        <source>恢复成功</source>
+        <translation>Restored</translation>
+    </message>
+    <message>
+        <source>将把备份的 %1 个扇区写回磁盘 %2：扇区 %3</source>
+        <translation>%1 sectors of the backup will be written back onto %2: sectors %3</translation>
+    </message>
+    <message>
+        <source>选择错误，请从新选择</source>
+        <translation>Wrong choice: tick at most four volumes</translation>
+    </message>
+    <message>
+        <source>分区 %1：类型 %2，起始 %3，%4 扇区</source>
+        <translation>Entry %1: type %2, start %3, %4 sectors</translation>
+    </message>
+    <message>
+        <source>将把新的分区表写入磁盘 %1：
+%2</source>
+        <translation>A new partition table will be written onto %1:
+%2</translation>
+    </message>
+    <message>
+        <source>分区表操作      Ctrl+Alt+O</source>
+        <translation>Partition table      Ctrl+Alt+O</translation>
+    </message>
+    <message>
+        <source>扫描丢失磁盘分区</source>
+        <translation>Search for lost partitions</translation>
+    </message>
+    <message>
+        <source>磁头数:</source>
+        <translation>Heads:</translation>
+    </message>
+    <message>
+        <source>柱面</source>
+        <translation>Cylinder</translation>
+    </message>
+    <message>
+        <source>磁头</source>
+        <translation>Head</translation>
+    </message>
+    <message>
+        <source>扇区</source>
+        <translation>Sector</translation>
+    </message>
+    <message>
+        <source>扫描分区</source>
+        <translation>Partition search</translation>
+    </message>
+    <message>
+        <source>文件系统</source>
+        <translation>File system</translation>
+    </message>
+    <message>
+        <source>柱面-磁头-扇区</source>
+        <translation>Cylinder-head-sector</translation>
+    </message>
+    <message>
+        <source>分区类型</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>全盘扫描</source>
+        <translation>Disk scan</translation>
+    </message>
+    <message>
+        <source>扫描结束：找到 %1 个分区</source>
+        <translation>Search ended: %1 volumes found</translation>
+    </message>
+    <message>
+        <source>创建区域</source>
+        <translation>Create region</translation>
+    </message>
+    <message>
+        <source>开始：</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>大小：</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>硬盘大小：</source>
+        <translation>Disk size:</translation>
+    </message>
+    <message>
+        <source>数值填写错误，请改写！</source>
+        <translation>The value is wrong, please correct it!</translation>
+    </message>
+    <message>
+        <source>数值填写过大，请改写！</source>
+        <translation>The value is too large, please correct it!</translation>
+    </message>
+    <message>
+        <source>选择文件系统</source>
+        <translation>Choose the file system</translation>
+    </message>
+    <message>
+        <source>文件系统:</source>
+        <translation>File system:</translation>
+    </message>
+    <message>
+        <source>起始扇区:</source>
+        <translation>Start sector:</translation>
+    </message>
+    <message>
+        <source>大小:</source>
+        <translation>Size:</translation>
     </message>
 </context>
 </TS>

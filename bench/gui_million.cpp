@@ -1,0 +1,124 @@
+// gui_million IMAGE [PNG]: the workstation's real windows (offscreen) on an XFS volume image with a
+// large folder (bench/gui-million.sh makes 1,000,000 files in folders of 100,000). Prints, in
+// seconds: the open (double-click to a filled tree), the listing of the largest folder, a jump
+// to its last row (End), sorts of it by size and by name (each until painted); and, as this
+// machine's limit for the same rows, one pass over the folder's nodes and a sort of their
+// sizes alone. PNG: the window as the jump left it is saved there.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/disk_list_model.h"
+#include "app/disk_list_window.h"
+#include "app/file_list_model.h"
+#include "app/folder_tree_model.h"
+#include "app/main_frame.h"
+#include "app/volume_window.h"
+
+using namespace vellumar;
+using namespace vellumar::app;
+
+namespace {
+
+// Seconds spent in work and in handling the events it left, the view painted once.
+template <typename Work>
+double Timed(QTreeView& view, Work work) {
+  QElapsedTimer timer;
+  timer.start();
+  work();
+  QCoreApplication::processEvents();
+  view.viewport()->repaint();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication application(argc, argv);
+  if (argc != 2 && argc != 3) {
+    std::fputs("usage: gui_million IMAGE [PNG]\n", stderr);
+    return 2;
+  }
+  AppContext context;
+  CMainFrame frame(context);
+  frame.resize(1280, 760);
+  frame.show();
+  if (!frame.OpenImage(QString::fromLocal8Bit(argv[1]))) return 1;
+
+  CDiskListModel& disks = *frame.DiskListWindow()->Model();
+  QTreeView* diskTree = frame.DiskListWindow()->Tree();
+  QModelIndex volumeRow;
+  for (int r = 0; r < disks.rowCount(disks.index(0, 0)) && !volumeRow.isValid(); ++r) {
+    const QModelIndex index = disks.index(r, 0, disks.index(0, 0));
+    if (disks.RowAt(index)->texts[2] == QStringLiteral("SGI XFS")) volumeRow = index;
+  }
+  if (!volumeRow.isValid()) {
+    std::fputs("gui_million: no XFS volume on the image\n", stderr);
+    return 1;
+  }
+  CVolumeWindow* volume = nullptr;
+  const double open = Timed(*diskTree, [&] {
+    diskTree->setCurrentIndex(volumeRow);
+    emit diskTree->doubleClicked(volumeRow);
+    volume = frame.ActiveVolume();
+    if (volume == nullptr) return;
+    // The application's own event loop runs until the open has ended.
+    QEventLoop loop;
+    QObject::connect(volume, &CVolumeWindow::busyChanged, &loop, [&] {
+      if (!volume->Working()) loop.quit();
+    });
+    if (volume->Working()) loop.exec();
+  });
+  if (volume == nullptr) return 1;
+
+  // The largest folder below ".".
+  CFolderTreeModel& folders = *volume->FolderModel();
+  const QModelIndex dot = folders.index(0, 0, folders.VolumeIndex());
+  QModelIndex largest;
+  for (int r = 0; r < folders.rowCount(dot); ++r) {
+    const QModelIndex item = folders.index(r, 0, dot);
+    if (!largest.isValid() || folders.NodeAt(item)->children.size() > folders.NodeAt(largest)->children.size())
+      largest = item;
+  }
+  if (!largest.isValid()) return 1;
+  QTreeView& list = *volume->FileView();
+  CFileListModel& rows = *volume->FileModel();
+  const double listed = Timed(list, [&] { volume->FolderView()->setCurrentIndex(largest); });
+  const double jump = Timed(list, [&] {
+    list.setCurrentIndex(rows.index(0, 0));  // what the focus gives the list
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(&list, &end);
+  });
+  if (list.currentIndex().row() != rows.rowCount() - 1) {
+    std::fputs("gui_million: End did not reach the last row\n", stderr);
+    return 1;
+  }
+  if (argc == 3 && !frame.grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) return 1;
+  const double bySize = Timed(list, [&] { list.sortByColumn(2, Qt::AscendingOrder); });
+  const double byName = Timed(list, [&] { list.sortByColumn(0, Qt::AscendingOrder); });
+
+  QElapsedTimer timer;
+  timer.start();
+  std::vector<uint64_t> sizes;
+  sizes.reserve(rows.TotalChildren());
+  for (const FsNode& child : rows.Folder()->children) sizes.push_back(child.size);
+  const double walk = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  timer.restart();
+  std::sort(sizes.begin(), sizes.end());
+  const double sortKeys = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+
+  std::printf(
+      "files %llu\nrows %d\nopen %.3f\nlist %.3f\njump %.4f\nsort-size %.3f\nsort-name %.3f\nwalk %.4f\nsort-keys %.4f\n",
+      static_cast<unsigned long long>(volume->Totals().files), rows.rowCount(), open, listed, jump, bySize, byName, walk, sortKeys);
+  volume->StopAndWait();
+  return 0;
+}

@@ -1,0 +1,43 @@
+#include "xfs/xfs_engine.h"
+
+#include "xfs/deleted_scan.h"
+#include "xfs/inode.h"
+#include "xfs/symlink.h"
+
+namespace vellumar {
+
+bool XfsEngine::Build(ScanKind kind, Progress& progress) {
+  if (kind == ScanKind::kDeleted) {
+    // The live tree first: deleted items go under their old folders where those live on.
+    openTried_ = true;
+    volume_.OpenVolume(view_, progress);
+    if (!volume_.superblockUsable || !GeometryUsable(volume_.superblock)) return false;
+    const CXfsVolume::MessageScope scope(volume_);
+    ScanDeletedInodes(volume_, view_, progress);
+    return true;
+  }
+  if (kind != ScanKind::kOpen && kind != ScanKind::kLost) return false;
+  if (kind == ScanKind::kOpen || !openTried_) {
+    openTried_ = true;
+    const bool opened = volume_.OpenVolume(view_, progress);
+    if (kind == ScanKind::kOpen) return opened;
+  }
+  // The scan refuses by itself when the open found no superblock.
+  return volume_.ScanVolume(view_, progress);
+}
+
+std::optional<std::string> XfsEngine::ReadLinkTarget(const FsNode& node, std::string* reason) const {
+  auto refuse = [&](const char* why) -> std::optional<std::string> {
+    if (reason) *reason = why;
+    return std::nullopt;
+  };
+  std::vector<std::byte> bytes;
+  if (!volume_.ReadInodeBytes(view_, node.number, bytes)) return refuse("inode number out of range");
+  const auto inode = DecodeInode(ByteView(bytes), volume_.superblock);
+  if (!inode) return refuse("no inode");
+  auto target = ReadSymlinkTarget(volume_, view_, *inode, node.number);
+  if (!target) return refuse("unreadable link target");
+  return target;
+}
+
+}  // namespace vellumar
