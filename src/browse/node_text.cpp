@@ -2,39 +2,9 @@
 
 #include <cstdio>
 
+#include "browse/utf8_decode.h"
+
 namespace vellumar {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  std::size_t length;
-  uint32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    length = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    length = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    length = 4;
-    cp = c & 0x07;
-  } else
-    return 0;
-  if (i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
 
 std::string ConvertName(std::string_view name) {
   std::string out;
@@ -46,7 +16,7 @@ std::string ConvertName(std::string_view name) {
   };
   for (std::size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
-    const std::size_t n = Utf8SequenceLength(name, i);
+    const std::size_t n = DecodeUtf8At(name, i).length;
     if (n == 0 || c < 0x20 || c == 0x7F || c == '/') {
       escape(c);
       ++i;
