@@ -13,12 +13,14 @@
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app/message_box.h"
+#include "app/preview_pane.h"
 #include "app/progress_dialog.h"
 #include "app/save_file_dialog.h"
 #include "app/save_summary.h"
 #include "app/scan_kind_dialog.h"
 #include "app/texts.h"
 #include "app/tree_list_view.h"
+#include "app/volume_search_panel.h"
 #include "browse/check_rules.h"
 #include "browse/node_path.h"
 #include "browse/statistics.h"
@@ -86,10 +88,19 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
   fileView_->SetColumnShares({4, 2, 1, 3, 3, 3, 1, 1}, 18);
   fileView_->SetWholeValueColumns({2, 6, 7});
 
+  // The file list above the search, the preview of the selected file beside them.
+  search_ = new CVolumeSearchPanel(this);
+  preview_ = new CPreviewPane(this);
+  auto* listColumn = new QSplitter(Qt::Vertical, this);
+  listColumn->addWidget(fileView_);
+  listColumn->addWidget(search_);
+  listColumn->setCollapsible(0, false);
+  listColumn->setSizes({500, 200});
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->addWidget(folderView_);
-  splitter->addWidget(fileView_);
-  splitter->setSizes({300, 700});
+  splitter->addWidget(listColumn);
+  splitter->addWidget(preview_);
+  splitter->setSizes({260, 560, 460});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter);
@@ -104,6 +115,9 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
   connect(folderView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { ListFolder(current); });
   connect(fileView_, &QTreeView::doubleClicked, this, &CVolumeWindow::EnterFolderRow);
+  connect(fileView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { preview_->Show(engine_.get(), fileModel_->NodeAt(current)); });
+  connect(search_, &CVolumeSearchPanel::hitChosen, this, &CVolumeWindow::SelectNode);
   connect(folderView_, &QTreeView::customContextMenuRequested, this, &CVolumeWindow::ShowFolderMenu);
   connect(fileView_, &QTreeView::customContextMenuRequested, this, &CVolumeWindow::ShowFileMenu);
   connect(folderModel_, &CFolderTreeModel::checkEdited, this, &CVolumeWindow::ChecksEdited);
@@ -116,6 +130,7 @@ CVolumeWindow::~CVolumeWindow() {
   closing_ = true;
   StopAndWait();
   // The models point into the engine's tree: they go first.
+  ReleaseTree();
   fileModel_->List(nullptr);
   folderModel_->Reset(volumeName_);
 }
@@ -128,7 +143,13 @@ bool CVolumeWindow::OpenView() {
   return view_ != nullptr;
 }
 
+void CVolumeWindow::ReleaseTree() {
+  preview_->Release();
+  search_->SetTree(nullptr);
+}
+
 void CVolumeWindow::Open() {
+  ReleaseTree();
   fileModel_->List(nullptr);
   folderModel_->Reset(volumeName_);
   fsKind_ = logicalVolume_ ? EngineKindOf(*logicalVolume_) : partition_ ? EngineKindOf(*partition_) : FsKind::kNone;
@@ -193,6 +214,7 @@ void CVolumeWindow::StartScan(ScanKind scan) {
   if (!engine_ || !Offers(engine_->Scans(), scan)) return;
   // The scan rebuilds the engine's tree: the views let go of it first.
   totals_ = {};
+  ReleaseTree();
   fileModel_->List(nullptr);
   folderModel_->Reset(volumeName_);
   StartWorker(scan);
@@ -239,6 +261,7 @@ void CVolumeWindow::WorkerEnded(ScanKind work, bool haveView, bool built) {
       folderView_->setCurrentIndex(first);
     }
     emit statusText(1, TotalsText(totals_));
+    search_->SetTree(engine_ ? &engine_->Root() : nullptr);
   }
   openDialog_->Finish();
   messages_.EndOperation();
@@ -273,14 +296,30 @@ void CVolumeWindow::ListFolder(const QModelIndex& item) {
 }
 
 void CVolumeWindow::EnterFolderRow(const QModelIndex& row) {
-  FsNode* node = fileModel_->NodeAt(row);
-  if (node == nullptr || !node->IsFolder()) return;
-  const QModelIndex item = folderModel_->IndexOf(node);
-  if (!item.isValid()) return;
+  const FsNode* node = fileModel_->NodeAt(row);
+  if (node != nullptr && node->IsFolder()) ShowFolder(node);
+}
+
+bool CVolumeWindow::ShowFolder(const FsNode* folder) {
+  const QModelIndex item = folderModel_->IndexOf(folder);
+  if (!item.isValid()) return false;
   for (QModelIndex up = item.parent(); up.isValid(); up = up.parent()) folderView_->expand(up);
   folderView_->expand(item);
   folderView_->setCurrentIndex(item);
   ListFolder(item);
+  return true;
+}
+
+void CVolumeWindow::SelectNode(const FsNode* node) {
+  if (node == nullptr) return;
+  if (node->IsFolder()) {
+    ShowFolder(node);
+    return;
+  }
+  if (node->parent == nullptr || !ShowFolder(node->parent)) return;
+  const QModelIndex row = fileModel_->IndexOf(node);
+  fileView_->setCurrentIndex(row);
+  fileView_->scrollTo(row);
 }
 
 void CVolumeWindow::ChecksEdited() {

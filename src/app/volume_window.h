@@ -28,7 +28,9 @@ namespace vellumar::app {
 
 class CFileListModel;
 class CFolderTreeModel;
+class CPreviewPane;
 class CProgressDlg;
+class CVolumeSearchPanel;
 
 // "总大小 1.5KB 在 2 个文件夹中共有 3 个文件".
 QString TotalsText(const SizeTotals& totals);
@@ -91,12 +93,16 @@ class CVolumeWindow : public QWidget {
   QTreeView* FileView() const { return fileView_; }
   CFolderTreeModel* FolderModel() const { return folderModel_; }
   CFileListModel* FileModel() const { return fileModel_; }
+  CPreviewPane* Preview() const { return preview_; }
+  CVolumeSearchPanel* Search() const { return search_; }
   CProgressDlg* OpenProgress() const { return openDialog_; }
   CProgressDlg* SaveProgress() const { return singleDialog_; }
   CProgressDlg* BatchProgress() const { return batchDialog_; }
   SaveScheduler& Scheduler() { return scheduler_; }
   // Lists a folder as a click on its tree item does.
   void ListFolder(const QModelIndex& folderItem);
+  // Selects a node of the tree: a folder in the folder tree, a file as a row of its listed folder.
+  void SelectNode(const FsNode* node);
 
  signals:
   void statusText(int pane, const QString& text);
@@ -112,6 +118,9 @@ class CVolumeWindow : public QWidget {
   std::optional<ScanKind> ChooseScan();
   void ChecksEdited();
   void EnterFolderRow(const QModelIndex& row);
+  bool ShowFolder(const FsNode* folder);
+  // The preview and the search let go of the tree before it is rebuilt or goes.
+  void ReleaseTree();
   void ShowFolderMenu(const QPoint& at);
   void ShowFileMenu(const QPoint& at);
   bool OpenView();
@@ -155,6 +164,8 @@ class CVolumeWindow : public QWidget {
   CFileListModel* fileModel_;
   CTreeListView* folderView_;
   CTreeListView* fileView_;
+  CVolumeSearchPanel* search_;
+  CPreviewPane* preview_;
   CProgressDlg* openDialog_;
   CProgressDlg* singleDialog_;
   CProgressDlg* batchDialog_;
