@@ -18,6 +18,17 @@ xz -dc "$root/tests/fixtures/search/search-mbr.img.xz" >"$search"
 for sector in 0 32130 112455 192780 273105; do
   dd if=/dev/zero of="$search" bs=512 seek="$sector" count=1 conv=notrunc status=none
 done
+# The preview volume: a photo (cjpeg of a drawn landscape), a text file and a binary file.
+preview="$build/screenshots/preview.img"
+files=$(mktemp -d)
+python3 "$root/scripts/preview-files.py" "$files"
+cjpeg -quality 90 "$files/photo.ppm" >"$files/photo.jpg"
+printf 'image\n0 0\nd--755 0 0\n photo.jpg ---644 0 0 %s\n notes.txt ---644 0 0 %s\n data.bin ---644 0 0 %s\n$\n' \
+  "$files/photo.jpg" "$files/notes.txt" "$files/data.bin" >"$files/proto"
+rm -f "$preview"
+truncate -s 64M "$preview"
+TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1 mkfs.xfs -q -f -p "$files/proto" "$preview"
+rm -rf "$files"
 xvfb-run -a -s "-screen 0 1400x900x24" "$build/tests/gui_screenshots" "$build/samples/sample.img" "$build/screenshots" \
-  "$fat" "$search"
-rm -f "$fat" "$search"
+  "$fat" "$search" "$preview"
+rm -f "$fat" "$search" "$preview"

@@ -100,7 +100,7 @@ CVolumeWindow::CVolumeWindow(AppContext& context, DiskInfo& disk, PartitionInfo*
   splitter->addWidget(folderView_);
   splitter->addWidget(listColumn);
   splitter->addWidget(preview_);
-  splitter->setSizes({260, 560, 460});
+  splitter->setSizes({240, 600, 440});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter);

@@ -1,10 +1,12 @@
-// gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE]]: drives the workstation's real windows on IMAGE and
+// gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [PREVIEWIMAGE]]]: drives the workstation's real windows on IMAGE and
 // saves what the screen shows as PNG files: the disk list, an opened XFS volume with its file
 // list, its largest folder sorted by size at its last row, a progress dialog and the
 // destination dialog; with FATIMAGE (a FAT volume) also the scan-kind dialog and the volume
 // after the deleted-files scan, its root folder listed; with SEARCHIMAGE (a disk whose table
 // is lost) the search's parameter and result dialogs, the disk list with the volumes found,
-// the region dialog and the file-system choice. Run under an X server
+// the region dialog and the file-system choice; with PREVIEWIMAGE (an XFS volume holding
+// photo.jpg and data.bin) the preview pane with the photo and with hex, and a search on the
+// sample volume. Run under an X server
 // (scripts/gui-screenshots.sh).
 #include <QApplication>
 #include <QComboBox>
@@ -24,17 +26,22 @@
 #include "app/create_region_dialog.h"
 #include "app/disk_list_window.h"
 #include "app/extract_empty_space_dialog.h"
+#include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app/image_dialog.h"
 #include "app/main_frame.h"
 #include "app/partition_search_command.h"
 #include "app/partition_search_info_dialog.h"
+#include "app/preview_pane.h"
 #include "app/progress_dialog.h"
 #include "app/save_file_dialog.h"
 #include "app/scan_kind_dialog.h"
+#include "app/search_hits_model.h"
 #include "app/search_disk_part_dialog.h"
 #include "app/select_fs_dialog.h"
+#include "app/volume_search_panel.h"
 #include "app/volume_window.h"
+#include "browse/node_text.h"
 
 using namespace vellumar::app;
 
@@ -124,12 +131,65 @@ bool SaveSearch(CMainFrame& frame, const QString& image, const QString& out) {
   return ok;
 }
 
+// The XFS volume of the last disk opened by a double-click, its open ended.
+CVolumeWindow* OpenLastXfs(CMainFrame& frame) {
+  frame.Tabs()->setCurrentIndex(0);
+  CDiskListModel& disks = *frame.DiskListWindow()->Model();
+  QTreeView* tree = frame.DiskListWindow()->Tree();
+  const QModelIndex disk = disks.index(disks.rowCount() - 1, 0);
+  for (int r = 0; r < disks.rowCount(disk); ++r) {
+    const QModelIndex index = disks.index(r, 0, disk);
+    if (disks.RowAt(index)->texts[2] != QStringLiteral("SGI XFS")) continue;
+    tree->setCurrentIndex(index);
+    emit tree->doubleClicked(index);
+    CVolumeWindow* volume = frame.ActiveVolume();
+    if (volume) volume->WaitIdle();
+    return volume;
+  }
+  return nullptr;
+}
+
+// Selects the row named name of the listed folder and waits for its preview.
+void PreviewRow(CVolumeWindow& volume, const char* name) {
+  CFileListModel& list = *volume.FileModel();
+  for (int r = 0; r < list.rowCount(); ++r) {
+    const QModelIndex row = list.index(r, 0);
+    if (vellumar::DisplayName(*list.NodeAt(row)) != name) continue;
+    volume.FileView()->setCurrentIndex(row);
+    QElapsedTimer timer;
+    timer.start();
+    while (volume.Preview()->Reading() && timer.elapsed() < 10000) Settle(50);
+  }
+}
+
+// The preview pane with the photo and with the hex of data.bin on image; a search on the
+// sample volume's window.
+bool SavePreview(CMainFrame& frame, CVolumeWindow& sample, const QString& image, const QString& out) {
+  if (!frame.OpenImage(image)) return false;
+  CVolumeWindow* volume = OpenLastXfs(frame);
+  if (volume == nullptr) return false;
+  PreviewRow(*volume, "photo.jpg");
+  bool ok = Save(frame, out + QStringLiteral("/preview-picture.png"));
+  PreviewRow(*volume, "data.bin");
+  ok = Save(frame, out + QStringLiteral("/preview-hex.png")) && ok;
+  volume->StopAndWait();
+
+  frame.Tabs()->setCurrentWidget(&sample);
+  CVolumeSearchPanel& search = *sample.Search();
+  search.PatternField()->setText(QStringLiteral("*.txt"));
+  search.SearchNow();
+  while (search.Searching()) Settle(20);
+  search.HitsView()->setCurrentIndex(search.Hits()->index(0, 0));
+  while (sample.Preview()->Reading()) Settle(20);
+  return Save(frame, out + QStringLiteral("/search.png")) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 3 || argc > 5) {
-    std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE]]\n", stderr);
+  if (argc < 3 || argc > 6) {
+    std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [PREVIEWIMAGE]]]\n", stderr);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[2]);
@@ -214,6 +274,7 @@ int main(int argc, char** argv) {
 
   volume->StopAndWait();
   if (argc >= 4) ok = SaveFatVolume(frame, QString::fromLocal8Bit(argv[3]), out) && ok;
-  if (argc == 5) ok = SaveSearch(frame, QString::fromLocal8Bit(argv[4]), out) && ok;
+  if (argc >= 5) ok = SaveSearch(frame, QString::fromLocal8Bit(argv[4]), out) && ok;
+  if (argc == 6) ok = SavePreview(frame, *volume, QString::fromLocal8Bit(argv[5]), out) && ok;
   return ok ? 0 : 1;
 }
