@@ -3,7 +3,9 @@
 # volume window against cat of the image and `vellumar ls -r` (the engine's open alone); the
 # listing of a 100,000-entry folder, a jump to its last row and sorts of it by size and by name
 # against one pass over its nodes and a sort of their sizes alone, and each against the goal
-# of one second. GUI_MILLION: the gui_million binary (default: beside this build's vellumar).
+# of one second; a search of the whole tree for a pattern and for deleted items only against one
+# pass over its nodes and the goal of one second, and the longest slice the search held the GUI
+# thread against a frame of 50 ms. GUI_MILLION: the gui_million binary (default: beside this build's vellumar).
 source "$(dirname "$0")/common.sh"
 
 gui=${GUI_MILLION:-$(dirname "$VELLUMAR")/../../bench/gui_million}
@@ -22,3 +24,6 @@ row "gui list" "${f[rows]} rows listed, painted" "${f[list]}" "node pass" "${f[w
 row "gui jump" "End: last row shown" "${f[jump]}" "node pass" "${f[walk]}" "goal" 1
 row "gui sort" "by size, whole folder" "${f[sort-size]}" "sort sizes" "${f[sort-keys]}" "goal" 1
 row "gui sort" "by name, whole folder" "${f[sort-name]}" "sort sizes" "${f[sort-keys]}" "goal" 1
+row "gui search" "*99999*: ${f[search-hits]} hits in ${f[tree-nodes]} nodes" "${f[search]}" "tree pass" "${f[tree-walk]}" "goal" 1
+row "gui search" "deleted items only" "${f[search-deleted]}" "tree pass" "${f[tree-walk]}" "goal" 1
+row "gui search" "longest slice on the GUI thread" "${f[search-stall]}" "goal" 0.05

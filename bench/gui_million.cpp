@@ -3,12 +3,16 @@
 // seconds: the open (double-click to a filled tree), the listing of the largest folder, a jump
 // to its last row (End), sorts of it by size and by name (each until painted); and, as this
 // machine's limit for the same rows, one pass over the folder's nodes and a sort of their
-// sizes alone. PNG: the window as the jump left it is saved there.
+// sizes alone; a search of the whole tree for a pattern and for deleted items only, with the
+// longest time the GUI thread spent in one search slice, against one pass over every node of
+// the tree. PNG: the window as the jump left it is saved there.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +25,10 @@
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app/main_frame.h"
+#include "app/search_hits_model.h"
+#include "app/volume_search_panel.h"
 #include "app/volume_window.h"
+#include "browse/subtree_totals.h"
 
 using namespace vellumar;
 using namespace vellumar::app;
@@ -116,9 +123,37 @@ int main(int argc, char** argv) {
   std::sort(sizes.begin(), sizes.end());
   const double sortKeys = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
+  // The search, as typed and ended (the field's pause skipped), in the application's event loop.
+  CVolumeSearchPanel& search = *volume->Search();
+  double stall = 0;
+  const auto searched = [&](const QString& pattern, bool deletedOnly) {
+    QElapsedTimer clock;
+    clock.start();
+    search.DeletedOnlyBox()->blockSignals(true);
+    search.DeletedOnlyBox()->setChecked(deletedOnly);
+    search.DeletedOnlyBox()->blockSignals(false);
+    search.PatternField()->setText(pattern);
+    search.SearchNow();
+    while (search.Searching()) {
+      QElapsedTimer slice;
+      slice.start();
+      QCoreApplication::processEvents();
+      stall = std::max(stall, static_cast<double>(slice.nsecsElapsed()) / 1e9);
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  };
+  const double find = searched(QStringLiteral("*99999*"), false);
+  const int hits = search.Hits()->rowCount();
+  const double findDeleted = searched(QString(), true);
+  timer.restart();
+  const SizeTotals all = TotalSubtree(volume->Engine()->Root());
+  const double treeWalk = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+
   std::printf(
-      "files %llu\nrows %d\nopen %.3f\nlist %.3f\njump %.4f\nsort-size %.3f\nsort-name %.3f\nwalk %.4f\nsort-keys %.4f\n",
-      static_cast<unsigned long long>(volume->Totals().files), rows.rowCount(), open, listed, jump, bySize, byName, walk, sortKeys);
+      "files %llu\nrows %d\nopen %.3f\nlist %.3f\njump %.4f\nsort-size %.3f\nsort-name %.3f\nwalk %.4f\nsort-keys %.4f\n"
+      "search %.3f\nsearch-hits %d\nsearch-deleted %.3f\nsearch-stall %.4f\ntree-walk %.4f\ntree-nodes %llu\n",
+      static_cast<unsigned long long>(volume->Totals().files), rows.rowCount(), open, listed, jump, bySize, byName, walk, sortKeys,
+      find, hits, findDeleted, stall, treeWalk, static_cast<unsigned long long>(all.files + all.folders));
   volume->StopAndWait();
   return 0;
 }

@@ -50,6 +50,7 @@ void Decode(PreviewContent& content) {
   if (size.width() > PreviewContent::kPictureSide || size.height() > PreviewContent::kPictureSide)
     reader.setScaledSize(size.scaled(PreviewContent::kPictureSide, PreviewContent::kPictureSide, Qt::KeepAspectRatio));
   content.picture = reader.read();
+  content.pictureSize = size.isValid() ? size : content.picture.size();
   QStringList problems;
   if (p.bytes.size() < p.fileSize) problems << T("只读取了前 %1 字节").arg(p.bytes.size());
   else if (!PictureHasEnd(content.kind, ByteView(p.bytes))) problems << T("图片数据没有结尾，文件被截断");

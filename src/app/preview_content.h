@@ -17,6 +17,7 @@ struct PreviewContent {
   ContentKind kind = ContentKind::kBinary;
   QString text;     // text kinds: the bytes decoded, each unreadable range as its marker
   QImage picture;   // picture kinds: what decodes, at most kPictureSide pixels a side; null when nothing does
+  QSize pictureSize;    // as the picture's header gives it, before any scaling
   QString pictureNote;  // why the picture is not whole; empty when it is
 
   static constexpr int kPictureSide = 2048;

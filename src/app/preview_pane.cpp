@@ -128,7 +128,7 @@ void CPreviewPane::Display(const PreviewContent& content) {
   if (bytes.fileSize == 0) notes << T("空文件");
   else if (bytes.bytes.size() < bytes.fileSize) notes << T("显示前 %1").arg(ByteCount(bytes.bytes.size()));
   if (!content.picture.isNull())
-    notes << T("%1 × %2 像素").arg(content.picture.width()).arg(content.picture.height());
+    notes << T("%1 × %2 像素").arg(content.pictureSize.width()).arg(content.pictureSize.height());
   if (bytes.UnreadableBytes() != 0)
     notes << QStringLiteral("<span style='color:#c80000'>%1</span>").arg(T("%1 字节无法读取").arg(bytes.UnreadableBytes()));
   if (!bytes.failure.empty())
