@@ -40,7 +40,7 @@ TEST(ContentKind, KindsOfFirstBytes) {
 
 TEST(ContentKind, APictureHasItsEndOnlyWhenItsLastBytesAreThere) {
   // A JPEG with an Exif thumbnail (its own FF D9) before the picture's scan.
-  const std::string thumbnail = std::string("\xFF\xD8\xFF\xE1\x00\x20" "Exif\xFF\xD8\xFF\xDA\x01\x02\xFF\xD9", 20);
+  const std::string thumbnail = std::string("\xFF\xD8\xFF\xE1\x00\x20" "Exif\xFF\xD8\xFF\xDA\x01\x02\xFF\xD9", 18);
   const std::string scan = std::string("\xFF\xDB\x00\x04\x01\x02\xFF\xDA\x00\x02\x11\xFF\x00\x22", 14);
   const std::string jpeg = thumbnail + scan + "\xFF\xD9";
   EXPECT_TRUE(PictureHasEnd(ContentKind::kJpeg, View(jpeg)));
