@@ -181,6 +181,30 @@ std::vector<int> ShareColumns(const std::vector<uint64_t>& lengths, const std::v
 
 }  // namespace
 
+MapColour ColourOf(const DiskMapEntry& entry) {
+  switch (entry.content) {
+    case MapContent::kFree: return {226, 226, 226};
+    case MapContent::kLvmMember: return {196, 78, 138};
+    case MapContent::kDynamicMember: return {122, 111, 208};
+    case MapContent::kUnknown: return {150, 150, 150};
+    case MapContent::kFileSystem: break;
+  }
+  switch (entry.fsKind) {
+    case FsKind::kXfs: return {52, 118, 210};
+    case FsKind::kNtfs: return {38, 160, 160};
+    case FsKind::kFat32: return {88, 160, 46};
+    case FsKind::kFat16: return {170, 200, 60};
+    case FsKind::kExfat: return {214, 168, 40};
+    case FsKind::kExt2:
+    case FsKind::kExt3:
+    case FsKind::kExt4: return {142, 92, 196};
+    case FsKind::kHfs:
+    case FsKind::kHfsPlus: return {214, 112, 60};
+    case FsKind::kNone: break;
+  }
+  return {150, 150, 150};
+}
+
 DiskMap LayOutDisk(const DiskInfo& disk, uint64_t diskSectors) {
   if (disk.kind != disk_kind::kDisk) return LayOutEndToEnd(disk, diskSectors);
   return LayOutPositions(disk, diskSectors);

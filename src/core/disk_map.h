@@ -52,6 +52,15 @@ struct DiskMap {
   std::vector<DiskMapEntry> entries;
 };
 
+// The colour both faces give an entry: one per file system (the ext family shares one, so do
+// HFS and HFS+), one each for group members and unrecognised volumes, a pale grey for free.
+struct MapColour {
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
+};
+MapColour ColourOf(const DiskMapEntry& entry);
+
 // The map of disk, diskSectors long (a dynamic-disk group's record has no size of its own: the
 // caller gives the size of its members). A physical disk or image is laid out where its
 // partitions lie; a group's volumes are laid end to end.
