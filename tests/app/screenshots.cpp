@@ -1,10 +1,11 @@
-// gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE]]: drives the workstation's real windows on IMAGE and
+// gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [MAPIMAGE...]]]: drives the workstation's real windows on IMAGE and
 // saves what the screen shows as PNG files: the disk list, an opened XFS volume with its file
 // list, its largest folder sorted by size at its last row, a progress dialog and the
 // destination dialog; with FATIMAGE (a FAT volume) also the scan-kind dialog and the volume
 // after the deleted-files scan, its root folder listed; with SEARCHIMAGE (a disk whose table
 // is lost) the search's parameter and result dialogs, the disk list with the volumes found,
-// the region dialog and the file-system choice. Run under an X server
+// the region dialog and the file-system choice; then the disk map over all of these disks and
+// the MAPIMAGEs, alone and in the disk list. Run under an X server
 // (scripts/gui-screenshots.sh).
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include "app/app_context.h"
 #include "app/create_region_dialog.h"
 #include "app/disk_list_window.h"
+#include "app/disk_map_widget.h"
 #include "app/extract_empty_space_dialog.h"
 #include "app/folder_tree_model.h"
 #include "app/image_dialog.h"
@@ -124,12 +126,38 @@ bool SaveSearch(CMainFrame& frame, const QString& image, const QString& out) {
   return ok;
 }
 
+// The disk map over every disk opened so far and the further images: the map alone, whole,
+// and the disk list with a found volume selected on it.
+bool SaveDiskMap(CMainFrame& frame, const QStringList& images, const QString& out) {
+  frame.Tabs()->setCurrentIndex(0);
+  for (const QString& image : images)
+    if (!frame.OpenImage(image)) return false;
+  CDiskListWindow& list = *frame.DiskListWindow();
+  CDiskMapWidget& map = *list.Map();
+  // A volume the search found (on the search fixture), else the first volume, selected.
+  CDiskListModel& disks = *list.Model();
+  QModelIndex chosen;
+  for (int d = 0; d < disks.rowCount(); ++d) {
+    const QModelIndex disk = disks.index(d, 0);
+    for (int r = 0; r < disks.rowCount(disk); ++r) {
+      const QModelIndex volume = disks.index(r, 0, disk);
+      if (!chosen.isValid() || disks.RowAt(volume)->partition->foundBySearch != 0) chosen = volume;
+      if (disks.RowAt(chosen)->partition->foundBySearch != 0) break;
+    }
+  }
+  list.Tree()->setCurrentIndex(chosen);
+  Settle();
+  const bool ok = map.grab().save(out + QStringLiteral("/disk-map.png"), "PNG");
+  std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(out + QStringLiteral("/disk-map.png")));
+  return Save(frame, out + QStringLiteral("/disk-list-map.png")) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 3 || argc > 5) {
-    std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE]]\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [MAPIMAGE...]]]\n", stderr);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[2]);
@@ -214,6 +242,9 @@ int main(int argc, char** argv) {
 
   volume->StopAndWait();
   if (argc >= 4) ok = SaveFatVolume(frame, QString::fromLocal8Bit(argv[3]), out) && ok;
-  if (argc == 5) ok = SaveSearch(frame, QString::fromLocal8Bit(argv[4]), out) && ok;
+  if (argc >= 5) ok = SaveSearch(frame, QString::fromLocal8Bit(argv[4]), out) && ok;
+  QStringList mapImages;
+  for (int i = 5; i < argc; ++i) mapImages << QString::fromLocal8Bit(argv[i]);
+  if (argc >= 5) ok = SaveDiskMap(frame, mapImages, out) && ok;
   return ok ? 0 : 1;
 }
