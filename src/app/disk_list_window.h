@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "app/app_context.h"
-#include "app/disk_map_widget.h"
 #include "app/disk_list_model.h"
+#include "app/disk_map_widget.h"
 #include "app/tree_list_view.h"
 
 class QSplitter;

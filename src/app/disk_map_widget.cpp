@@ -189,9 +189,10 @@ void CDiskMapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (row && row->IsVolume()) emit rowDoubleClicked(row);
 }
 
-QString CDiskMapWidget::ToolTip(const Bar& bar, const DiskMapEntry& e) const {
+QString CDiskMapWidget::ToolTip(const Bar& bar, std::size_t entry) const {
+  const DiskMapEntry& e = bar.map.entries[entry];
+  const DiskRow* row = bar.rows[entry];
   QStringList lines;
-  const DiskRow* row = bar.rows[static_cast<std::size_t>(&e - bar.map.entries.data())];
   if (row) {
     lines << QStringLiteral("<b>%1</b>").arg(row->texts[0].toHtmlEscaped());
     lines << T("文件类型") + QStringLiteral(": ") + (row->texts[2].isEmpty() ? ContentName(e) : row->texts[2]);
@@ -213,7 +214,7 @@ bool CDiskMapWidget::event(QEvent* event) {
   auto* help = static_cast<QHelpEvent*>(event);
   if (const Segment* s = SegmentAt(help->pos())) {
     const Bar& bar = bars_[s->bar];
-    QToolTip::showText(help->globalPos(), ToolTip(bar, bar.map.entries[s->entry]), this, s->rect);
+    QToolTip::showText(help->globalPos(), ToolTip(bar, s->entry), this, s->rect);
     return true;
   }
   for (const Bar& bar : bars_) {

@@ -64,7 +64,7 @@ class CDiskMapWidget : public QWidget {
   void Place();
   int BarHeight(const DiskMap& map) const;
   const Segment* SegmentAt(const QPoint& at) const;
-  QString ToolTip(const Bar& bar, const DiskMapEntry& entry) const;
+  QString ToolTip(const Bar& bar, std::size_t entry) const;
   void PaintSegment(QPainter& painter, const Bar& bar, const Segment& segment, bool highlighted) const;
   void PaintLegend(QPainter& painter, const QRect& area) const;
 

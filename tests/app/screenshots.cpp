@@ -134,18 +134,13 @@ bool SaveDiskMap(CMainFrame& frame, const QStringList& images, const QString& ou
     if (!frame.OpenImage(image)) return false;
   CDiskListWindow& list = *frame.DiskListWindow();
   CDiskMapWidget& map = *list.Map();
-  // A volume the search found (on the search fixture), else the first volume, selected.
+  // The first volume the search found (on the search fixture) selected.
   CDiskListModel& disks = *list.Model();
-  QModelIndex chosen;
-  for (int d = 0; d < disks.rowCount(); ++d) {
-    const QModelIndex disk = disks.index(d, 0);
-    for (int r = 0; r < disks.rowCount(disk); ++r) {
-      const QModelIndex volume = disks.index(r, 0, disk);
-      if (!chosen.isValid() || disks.RowAt(volume)->partition->foundBySearch != 0) chosen = volume;
-      if (disks.RowAt(chosen)->partition->foundBySearch != 0) break;
-    }
-  }
-  list.Tree()->setCurrentIndex(chosen);
+  const DiskRow* chosen = nullptr;
+  for (int d = 0; d < disks.rowCount() && chosen == nullptr; ++d)
+    for (const auto& volume : disks.RowAt(disks.index(d, 0))->children)
+      if (chosen == nullptr && volume->partition && volume->partition->foundBySearch != 0) chosen = volume.get();
+  list.Tree()->setCurrentIndex(disks.IndexOf(chosen));
   Settle();
   const bool ok = map.grab().save(out + QStringLiteral("/disk-map.png"), "PNG");
   std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(out + QStringLiteral("/disk-map.png")));
