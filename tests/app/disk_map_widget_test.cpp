@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "app/disk_list_window.h"
@@ -74,6 +75,21 @@ TEST_F(DiskMapTest, AClickSelectsTheRowAndTheSelectedRowIsOutlined) {
   EXPECT_EQ(Pixel(QPoint(ntfs.left() + 2, ntfs.center().y())), highlight);
   const QRect fat = Map().RowRect(Volume(0, "FAT32"));
   EXPECT_NE(Pixel(QPoint(fat.left() + 2, fat.center().y())), highlight);
+}
+
+TEST_F(DiskMapTest, TooltipsTellWhatASegmentHolds) {
+  auto tip = [this](const QPoint& at) {
+    QHelpEvent help(QEvent::ToolTip, at, Map().mapToGlobal(at));
+    QCoreApplication::sendEvent(&Map(), &help);
+    return QToolTip::text();
+  };
+  const QString xfs = tip(Map().RowRect(Volume(0, "SGI XFS")).center());
+  for (const char* part : {"<b>Partition2</b>", "SGI XFS", "vellumarxfs", "77824", "53248", "26.0 MB"})
+    EXPECT_TRUE(xfs.contains(QString::fromUtf8(part))) << xfs.toStdString() << " lacks " << part;
+  const QRect bar = Map().RowRect(List().Model()->RowAt(List().Model()->index(0, 0)));
+  // The free space after the NTFS: sectors 151552 to the end of the 80 MiB disk.
+  const QString free = tip(QPoint(bar.right() - 2, bar.center().y()));
+  EXPECT_TRUE(free.contains(QStringLiteral("151552")) && free.contains(QStringLiteral("12288"))) << free.toStdString();
 }
 
 TEST_F(DiskMapTest, ADoubleClickOnAnXfsSegmentOpensIt) {
