@@ -198,7 +198,7 @@ QString CDiskMapWidget::ToolTip(const Bar& bar, std::size_t entry) const {
     lines << T("文件类型") + QStringLiteral(": ") + (row->texts[2].isEmpty() ? ContentName(e) : row->texts[2]);
     if (!row->texts[1].isEmpty()) lines << T("标签") + QStringLiteral(": ") + row->texts[1].toHtmlEscaped();
   } else {
-    lines << QStringLiteral("<b>%1</b>").arg(T("空闲"));
+    lines << QStringLiteral("<b>%1</b>").arg(ContentName(e));
   }
   if (!bar.map.endToEnd) lines << T("起始扇区") + QStringLiteral(": %1").arg(e.startSector);
   lines << T("扇区数") + QStringLiteral(": %1").arg(e.sectorCount);

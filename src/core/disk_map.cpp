@@ -81,6 +81,13 @@ DiskMap LayOutPositions(const DiskInfo& disk, uint64_t diskSectors) {
     DiskMapEntry e = PartitionEntry(p, index++, diskSectors);
     (e.found ? found : table).push_back(e);
   }
+  // An LVM2 physical volume on the whole disk: no table, the disk is the member.
+  if (table.empty() && !disk.memberId.empty() && disk.ldmDataStart == 0 && diskSectors > 0) {
+    DiskMapEntry member;
+    member.content = MapContent::kLvmMember;
+    member.sectorCount = diskSectors;
+    table.push_back(member);
+  }
   map.tableLanes = AssignLanes(table);
   map.foundLanes = AssignLanes(found);
   for (std::size_t i = 0; i < table.size(); ++i)

@@ -27,7 +27,7 @@ struct DiskMapEntry {
   // short, what it claims beyond that end.
   uint64_t sectorCount = 0;
   int partition = -1;      // index in the disk's partitions,
-  int logicalVolume = -1;  // or in its logicalVolumes; both -1 for a free gap
+  int logicalVolume = -1;  // or in its logicalVolumes; both -1 for a free gap or a whole-disk member
   bool found = false;      // found by the lost-partition search
   bool overlaps = false;   // a table entry that shares sectors with another table entry
   bool pastEnd = false;    // reaches past the end of the disk

@@ -165,10 +165,17 @@ TEST(DiskMap, MoreVolumesThanColumnsAndEmptyDisks) {
   const DiskMap none = LayOutDisk(DiskInfo{}, 0);
   EXPECT_TRUE(none.entries.empty());
   EXPECT_EQ(FitMap(none, 40, 1).diskEndColumn, 40);
-  // An unpartitioned disk is one free gap.
-  const DiskMap blank = LayOutDisk(Disk(2048, {}), 2048);
-  EXPECT_EQ(Entries(blank), ". 0+2048");
-  EXPECT_EQ(Bars(blank, FitMap(blank, 8, 1), 8), std::vector<std::string>{"........"});
+  // An unpartitioned disk is one free gap; an LVM2 physical volume on the whole disk is the
+  // member from end to end.
+  DiskInfo blank = Disk(2048, {});
+  EXPECT_EQ(Entries(LayOutDisk(blank, 2048)), ". 0+2048");
+  EXPECT_EQ(Bars(LayOutDisk(blank, 2048), FitMap(LayOutDisk(blank, 2048), 8, 1), 8),
+            std::vector<std::string>{"........"});
+  blank.memberId = "pQwd0Q-fda9-ch2U-MdN9-EPRP-Nw1t-Fsi5VL";
+  const DiskMap member = LayOutDisk(blank, 2048);
+  ASSERT_EQ(member.entries.size(), 1u);
+  EXPECT_EQ(member.entries[0].content, MapContent::kLvmMember);
+  EXPECT_EQ(member.entries[0].sectorCount, 2048u);
 }
 
 TEST(DiskMap, GroupVolumesLieEndToEnd) {
