@@ -1,6 +1,7 @@
 // The disk map above the disk list, on the sample disks: a click on a segment selects its row,
 // the selected row is outlined on the map, a double-click opens the volume, and the bars
-// follow the disk list when images come and go and when a search adds found volumes.
+// follow the disk list when images come and go, when a search adds found volumes and when a
+// partition table is restored.
 #include "app/disk_map_widget.h"
 
 #include <QItemSelectionModel>
@@ -11,6 +12,7 @@
 
 #include "app/disk_list_window.h"
 #include "app/partition_search_command.h"
+#include "app/partition_table_command.h"
 #include "app/volume_window.h"
 #include "app_test_support.h"
 
@@ -131,6 +133,40 @@ TEST_F(DiskMapTest, BarsFollowImagesAndFoundVolumes) {
 
   emit List().closeImageRequested(List().Model()->RowAt(List().Model()->index(1, 0))->disk);
   EXPECT_EQ(Map().BarCount(), 1);
+}
+
+TEST_F(DiskMapTest, ARestoredTableIsReadAgainListedAndMapped) {
+  TempDir dir;
+  const std::string image = UnpackFixture(dir, "search", "search-mbr");
+  ASSERT_FALSE(image.empty());
+  CDiskListModel& model = *List().Model();
+  auto last = [&model] { return model.RowAt(model.index(model.DiskCount() - 1, 0)); };
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  const QString backup = QString::fromStdString(dir.File("table.img"));
+  {
+    BoxRecorder boxes;
+    ASSERT_TRUE(frame_->PartitionTable()->Backup(last(), backup));
+  }
+  const std::size_t volumes = last()->children.size();
+  ASSERT_GT(volumes, 0u);
+  // The table lost: the image opens without volumes, its bar one free gap.
+  emit List().closeImageRequested(last()->disk);
+  WriteAt(image, 0, std::string(512, '\0'));
+  ASSERT_TRUE(frame_->OpenImage(QString::fromStdString(image)));
+  ASSERT_TRUE(last()->children.empty());
+  {
+    BoxRecorder ok(true);
+    ASSERT_TRUE(frame_->PartitionTable()->Restore(last(), backup));
+    EXPECT_TRUE(ok.Saw(QStringLiteral("恢复成功")));
+  }
+  // Read again from the restored table: listed, drawn on the map, the disk selected.
+  ASSERT_EQ(last()->children.size(), volumes);
+  for (const auto& child : last()->children) {
+    const QRect segment = Map().RowRect(child.get());
+    EXPECT_TRUE(segment.isValid()) << child->texts[0].toStdString();
+    EXPECT_LT(segment.width(), Map().RowRect(last()).width());
+  }
+  EXPECT_EQ(Current(), last());
 }
 
 }  // namespace
