@@ -24,7 +24,7 @@ DiskMapEntry PartitionEntry(const PartitionInfo& p, int index, uint64_t diskSect
   // Records are cut to what their device holds; the map shows what the table claims beyond
   // the disk's end. A file system that claims more than its partition stays within the
   // partition: it does not reach over its neighbour on the map.
-  if (p.claimedSectors > p.sectorCount && p.startSector + p.sectorCount >= diskSectors) e.sectorCount = p.claimedSectors;
+  if (p.claimedSectors > p.sectorCount && e.EndSector() >= diskSectors) e.sectorCount = p.claimedSectors;
   e.pastEnd = e.EndSector() > diskSectors || p.startSector >= diskSectors;
   return e;
 }
@@ -47,7 +47,7 @@ int AssignLanes(std::vector<DiskMapEntry>& entries) {
     while (lane < laneEnds.size() && laneEnds[lane] > e.startSector) ++lane;
     if (lane == laneEnds.size()) laneEnds.push_back(0);
     // An entry of no length still holds its place.
-    laneEnds[lane] = std::max(e.EndSector(), e.startSector + 1);
+    laneEnds[lane] = std::max(e.EndSector(), e.startSector == UINT64_MAX ? e.startSector : e.startSector + 1);
     e.lane = static_cast<int>(lane);
   }
   return static_cast<int>(laneEnds.size());

@@ -35,7 +35,8 @@ struct DiskMapEntry {
   // volumes have lanes of their own below the table's (foundLane counts from 0).
   int lane = 0;
 
-  uint64_t EndSector() const { return startSector + sectorCount; }
+  // Saturates: a broken GPT entry may start anywhere in 64 bits.
+  uint64_t EndSector() const { return sectorCount > UINT64_MAX - startSector ? UINT64_MAX : startSector + sectorCount; }
   bool IsVolume() const { return content != MapContent::kFree; }
 };
 

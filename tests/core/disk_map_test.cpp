@@ -112,6 +112,11 @@ std::vector<Case> Cases() {
        Disk(1000000, {{FsKind::kXfs, 0, 500000}, {FsKind::kNtfs, 600000, 400000, 600000}, {FsKind::kFat32, 1300000, 0, 1000}}),
        "X 0+500000, . 500000+100000, N 600000+600000>, F 1300000+1000>",
        {"XXXXXXXXXXXXXXXX...NNNNNNNNNNNN|NNNNNN  F"}},
+      {"entry-at-the-end-of-64-bits",
+       // A GPT entry whose start and length run past 2^64: the map ends at the last sector.
+       Disk(1000000, {{FsKind::kXfs, 0, 1000000}, {FsKind::kNtfs, UINT64_MAX - 10, 0, 1000}}),
+       "X 0+1000000, N 18446744073709551605+1000>",
+       {"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX|        N"}},
       {"found-volumes",
        // The search found the table's XFS again, a lost NTFS in the free space and a FAT32
        // over part of that NTFS: found volumes lie below the bar, overlapping ones apart.
