@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -156,9 +157,20 @@ CDiskListWindow::CDiskListWindow(AppContext& context, QWidget* parent) : QWidget
   splitter->addWidget(tree_);
   splitter->addWidget(propertyView_);
   splitter->setSizes({500, 400});
+  map_ = new CDiskMapWidget(context_.disks, model_, tree_->selectionModel(), this);
+  auto* mapArea = new QScrollArea(this);
+  mapArea->setWidget(map_);
+  mapArea->setWidgetResizable(true);
+  mapArea->setFrameShape(QFrame::NoFrame);
+  mapArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  mapSplitter_ = new QSplitter(Qt::Vertical, this);
+  mapSplitter_->addWidget(mapArea);
+  mapSplitter_->addWidget(splitter);
+  mapSplitter_->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(splitter);
+  layout->addWidget(mapSplitter_);
+  connect(map_, &CDiskMapWidget::rowDoubleClicked, this, [this](const DiskRow* row) { emit volumeDoubleClicked(row); });
 
   connect(tree_, &QTreeView::clicked, this, &CDiskListWindow::ShowProperties);
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -175,6 +187,15 @@ void CDiskListWindow::Refill() {
   model_->Refill();
   properties_->removeRows(0, properties_->rowCount());
   tree_->expandAll();
+  FitMapHeight();
+}
+
+void CDiskListWindow::FitMapHeight() {
+  constexpr int kMostHeight = 240;
+  const int map = std::min(map_->sizeHint().height(), kMostHeight);
+  const QList<int> sizes = mapSplitter_->sizes();
+  const int total = std::max(sizes.value(0) + sizes.value(1), map + 200);
+  mapSplitter_->setSizes({map, total - map});
 }
 
 void CDiskListWindow::Select(const DiskInfo* disk, const PartitionInfo* partition) {

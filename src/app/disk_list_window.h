@@ -1,13 +1,15 @@
-// The disk-list window (tab 0): disks, images and groups with their volumes on the left, the
-// properties of the clicked item as name/value rows on the right.
+// The disk-list window (tab 0): the disk map on top; below it disks, images and groups with
+// their volumes on the left, the properties of the clicked item as name/value rows on the right.
 #pragma once
 
 #include <QWidget>
 
 #include "app/app_context.h"
 #include "app/disk_list_model.h"
+#include "app/disk_map_widget.h"
 #include "app/tree_list_view.h"
 
+class QSplitter;
 class QStandardItemModel;
 
 namespace vellumar::app {
@@ -27,6 +29,7 @@ class CDiskListWindow : public QWidget {
   CDiskListModel* Model() const { return model_; }
   QTreeView* Tree() const { return tree_; }
   QStandardItemModel* Properties() const { return properties_; }
+  CDiskMapWidget* Map() const { return map_; }
   // The selected row, or nullptr.
   const DiskRow* Selected() const;
   // Shows the properties of a row (the click).
@@ -50,12 +53,16 @@ class CDiskListWindow : public QWidget {
 
  private:
   void ShowMenu(const QPoint& at);
+  // Gives the map the height its bars take, up to a few bars; more scroll.
+  void FitMapHeight();
 
   AppContext& context_;
   CDiskListModel* model_;
   CTreeListView* tree_;
   QStandardItemModel* properties_;
   CTreeListView* propertyView_;
+  CDiskMapWidget* map_;
+  QSplitter* mapSplitter_;
 };
 
 }  // namespace vellumar::app

@@ -16,6 +16,7 @@
 #include <QTextStream>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/disk_list_window.h"
 #include "app/free_space_extraction.h"
@@ -108,6 +109,7 @@ CMainFrame::CMainFrame(AppContext& context, QWidget* parent) : QMainWindow(paren
   connect(diskList_, &CDiskListWindow::imageRequested, this, &CMainFrame::CreateImage);
   connect(diskList_, &CDiskListWindow::freeSpaceRequested, freeSpace_, &CFreeSpaceExtraction::Command);
   connect(diskList_, &CDiskListWindow::partitionTableRequested, partitionTable_, &CPartitionTableCommand::Command);
+  connect(partitionTable_, &CPartitionTableCommand::diskWritten, this, &CMainFrame::DiskWritten);
   connect(diskList_, &CDiskListWindow::searchRequested, search_, &CPartitionSearchCommand::GeometryCommand);
   connect(diskList_, &CDiskListWindow::partitionScanRequested, search_, &CPartitionSearchCommand::PartitionScanCommand);
   connect(diskList_, &CDiskListWindow::regionRequested, this, &CMainFrame::CreateRegion);
@@ -420,6 +422,24 @@ void CMainFrame::SearchEnded(DiskInfo* disk, int found) {
   diskList_->Refill();
   diskList_->Select(disk);
   panes_[0]->setText(T("扫描结束：找到 %1 个分区").arg(found));
+}
+
+void CMainFrame::DiskWritten(const QString& devicePath) {
+  DiskInfo* disk = context_.disks.Find(
+      [&](const DiskInfo& d) { return d.kind == disk_kind::kDisk && d.devicePath == devicePath.toStdString(); });
+  if (disk == nullptr || !disk->memberId.empty() || !disk->groupId.empty()) return;
+  if (std::any_of(disk->partitions.begin(), disk->partitions.end(), [](const PartitionInfo& p) { return !p.pvUuid.empty(); }))
+    return;
+  if ((imaging_ && imaging_->Running()) || freeSpace_->Running() || search_->Running()) return;
+  for (int i = 1; i < tabs_->count(); ++i) {
+    auto* w = qobject_cast<CVolumeWindow*>(tabs_->widget(i));
+    if (w && &w->Disk() == disk) return;
+  }
+  const BlockDevice* device = context_.pool.Get(disk->devicePath);
+  if (device == nullptr) return;
+  AnalyseAgain(*disk, *device, context_.disks, context_.analysis);
+  diskList_->Refill();
+  diskList_->Select(disk);
 }
 
 void CMainFrame::CloseImage(DiskInfo* disk) {

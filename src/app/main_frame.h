@@ -102,6 +102,9 @@ class CMainFrame : public QMainWindow {
   void CloseImage(DiskInfo* disk);
   void ShowStatistics(const QString& text);
   void SearchEnded(DiskInfo* disk, int found);
+  // A partition table was written: the disk's partitions are read again and listed, unless a
+  // volume window or a disk tool reads the disk or it belongs to a group.
+  void DiskWritten(const QString& devicePath);
   // True (with the busy message shown) while a disk tool reads the disks.
   bool ToolRunning();
   void StopTools();

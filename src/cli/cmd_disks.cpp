@@ -1,14 +1,17 @@
 // `disks`: every disk of the set with its partitions and volumes.
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/disk_map_lines.h"
 #include "cli/json_output.h"
 #include "cli/session.h"
 #include "cli/stderr_messages.h"
+#include "cli/terminal_width.h"
 #include "core/fs_text.h"
 #include "core/group_members.h"
 #include "core/image_info.h"
@@ -163,12 +166,16 @@ void PrintImage(const ImageInfo& image) {
   for (const ImageInfo::Value& v : image.acquisition) fmt::print("  {}: {}\n", v.label, v.value);
 }
 
-void PrintDisk(std::size_t index, const DiskInfo& disk, Session& session) {
+// mapColumns: the width of the terminal that stdout is, 0 when it is none.
+void PrintDisk(std::size_t index, const DiskInfo& disk, Session& session, int mapColumns) {
   std::string line = fmt::format("Disk {}: {} ({})", index, DiskIdentity(disk), KindText(disk));
   if (!disk.devicePath.empty()) line += "  " + disk.devicePath;
   line += fmt::format("  {}, {}-byte sectors", SizeText(disk.sizeBytes), disk.sectorSize);
   if (disk.kind == disk_kind::kLvmGroup) line += "  LVM";
   fmt::print("{}\n", line);
+  if (mapColumns > 0)
+    for (const std::string& map : DiskMapLines(disk, disk.sizeBytes / SECTOR_SIZE, mapColumns, TerminalColours()))
+      fmt::print("{}\n", map);
   for (const GroupMember* m : MissingMembers(session.Disks(), disk)) fmt::print("{}\n", MissingText(disk, *m));
   if (IsImage(disk)) PrintImage(disk.image);
   if (disk.partitions.empty() && disk.logicalVolumes.empty()) {
@@ -229,9 +236,10 @@ int RunDisks(const CliContext& context) {
   }
   if (session.Disks().empty())
     fmt::print("no disks: add an image with -i FILE or the machine's disks with --devices\n");
+  const int mapColumns = ::isatty(STDOUT_FILENO) == 1 ? TerminalColumns(STDOUT_FILENO) : 0;
   for (const DiskInfo& disk : session.Disks()) {
     if (index > 0) fmt::print("\n");
-    PrintDisk(index++, disk, session);
+    PrintDisk(index++, disk, session, mapColumns);
   }
   return kExitOk;
 }

@@ -1,20 +1,14 @@
 #include "cli/terminal_progress.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "cli/stop_signal.h"
+#include "cli/terminal_width.h"
 
 namespace vellumar::cli {
 namespace {
-
-int TerminalColumns() {
-  winsize ws{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
-}
 
 // The start of UTF-8 text that fits in columns (wide characters count two).
 std::string FitColumns(const std::string& text, int columns) {
@@ -78,7 +72,7 @@ void TerminalProgress::Draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
   if (!force && shown_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
-  const int columns = TerminalColumns();
+  const int columns = TerminalColumns(STDERR_FILENO);
   constexpr int kBar = 30;
   std::string bar;
   if (range_ > 0) {

@@ -122,4 +122,24 @@ bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, 
   return true;
 }
 
+void AnalyseAgain(DiskInfo& disk, const BlockDevice& device, DiskList& list, const DiskAnalysis& analysis) {
+  DiskInfo fresh;
+  fresh.serialNumber = disk.serialNumber;
+  fresh.devicePath = disk.devicePath;
+  fresh.diskNumber = disk.diskNumber;
+  fresh.productId = disk.productId;
+  fresh.vendorId = disk.vendorId;
+  fresh.productRevision = disk.productRevision;
+  fresh.sizeBytes = disk.sizeBytes;
+  fresh.cylinders = disk.cylinders;
+  fresh.tracksPerCylinder = disk.tracksPerCylinder;
+  fresh.sectorsPerTrack = disk.sectorsPerTrack;
+  fresh.fixedMedia = disk.fixedMedia;
+  fresh.sectorSize = disk.sectorSize;
+  fresh.image = disk.image;
+  if (analysis.analyseDisk) analysis.analyseDisk(device, fresh, list);
+  disk = std::move(fresh);
+  FinishOperation(list, analysis);
+}
+
 }  // namespace vellumar

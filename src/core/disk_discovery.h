@@ -43,6 +43,12 @@ void EnumerateDisks(DiskList& list, Messages& messages, const DiskAnalysis& anal
 bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, const DiskAnalysis& analysis,
                    std::string* systemError = nullptr);
 
+// Analyses a listed disk or image again after its partition table was written: the record
+// keeps its identity, size, geometry and image facts, and everything the analysis gives
+// (partitions, group membership) is read anew from device. The caller makes sure that nothing
+// holds a reference to the record's partitions, and that the disk is no group member.
+void AnalyseAgain(DiskInfo& disk, const BlockDevice& device, DiskList& list, const DiskAnalysis& analysis);
+
 // The message of an image that cannot be opened: the file and the system's reason.
 inline std::string ImageOpenFailedText(const std::string& path, const std::string& systemError) {
   return "文件打开失败：" + path + "（" + systemError + "）";

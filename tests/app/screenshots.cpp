@@ -1,4 +1,4 @@
-// gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [PREVIEWIMAGE]]]: drives the workstation's real windows on IMAGE and
+// gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [PREVIEWIMAGE [MAPIMAGE...]]]]: drives the workstation's real windows on IMAGE and
 // saves what the screen shows as PNG files: the disk list, an opened XFS volume with its file
 // list, its largest folder sorted by size at its last row, a progress dialog and the
 // destination dialog; with FATIMAGE (a FAT volume) also the scan-kind dialog and the volume
@@ -6,7 +6,8 @@
 // is lost) the search's parameter and result dialogs, the disk list with the volumes found,
 // the region dialog and the file-system choice; with PREVIEWIMAGE (an XFS volume holding
 // photo.jpg and data.bin) the preview pane with the photo and with hex, and a search on the
-// sample volume. Run under an X server
+// sample volume; then the disk map over all of these disks and the MAPIMAGEs, alone and in
+// the disk list. Run under an X server
 // (scripts/gui-screenshots.sh).
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include "app/app_context.h"
 #include "app/create_region_dialog.h"
 #include "app/disk_list_window.h"
+#include "app/disk_map_widget.h"
 #include "app/extract_empty_space_dialog.h"
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
@@ -184,12 +186,33 @@ bool SavePreview(CMainFrame& frame, CVolumeWindow& sample, const QString& image,
   return Save(frame, out + QStringLiteral("/search.png")) && ok;
 }
 
+// The disk map over every disk opened so far and the further images: the map alone, whole,
+// and the disk list with a found volume selected on it.
+bool SaveDiskMap(CMainFrame& frame, const QStringList& images, const QString& out) {
+  frame.Tabs()->setCurrentIndex(0);
+  for (const QString& image : images)
+    if (!frame.OpenImage(image)) return false;
+  CDiskListWindow& list = *frame.DiskListWindow();
+  CDiskMapWidget& map = *list.Map();
+  // The first volume the search found (on the search fixture) selected.
+  CDiskListModel& disks = *list.Model();
+  const DiskRow* chosen = nullptr;
+  for (int d = 0; d < disks.rowCount() && chosen == nullptr; ++d)
+    for (const auto& volume : disks.RowAt(disks.index(d, 0))->children)
+      if (chosen == nullptr && volume->partition && volume->partition->foundBySearch != 0) chosen = volume.get();
+  list.Tree()->setCurrentIndex(disks.IndexOf(chosen));
+  Settle();
+  const bool ok = map.grab().save(out + QStringLiteral("/disk-map.png"), "PNG");
+  std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(out + QStringLiteral("/disk-map.png")));
+  return Save(frame, out + QStringLiteral("/disk-list-map.png")) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 3 || argc > 6) {
-    std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [PREVIEWIMAGE]]]\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [PREVIEWIMAGE [MAPIMAGE...]]]]\n", stderr);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[2]);
@@ -275,6 +298,9 @@ int main(int argc, char** argv) {
   volume->StopAndWait();
   if (argc >= 4) ok = SaveFatVolume(frame, QString::fromLocal8Bit(argv[3]), out) && ok;
   if (argc >= 5) ok = SaveSearch(frame, QString::fromLocal8Bit(argv[4]), out) && ok;
-  if (argc == 6) ok = SavePreview(frame, *volume, QString::fromLocal8Bit(argv[5]), out) && ok;
+  if (argc >= 6) ok = SavePreview(frame, *volume, QString::fromLocal8Bit(argv[5]), out) && ok;
+  QStringList mapImages;
+  for (int i = 6; i < argc; ++i) mapImages << QString::fromLocal8Bit(argv[i]);
+  if (argc >= 5) ok = SaveDiskMap(frame, mapImages, out) && ok;
   return ok ? 0 : 1;
 }
