@@ -49,9 +49,8 @@ QString QualifiedTitle(const CVolumeWindow& window, bool fullPath) {
 class FrameMessages : public Messages {
  public:
   explicit FrameMessages(QWidget* owner) : owner_(owner) {}
-  void Show(MessageKind kind, std::string_view title, std::string_view text) override {
-    ShowMessage(owner_, kind, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  void Show(MessageKind kind, const MessageText& title, const MessageText& text) override {
+    ShowMessage(owner_, kind, T(title), T(text));
   }
 
  private:

@@ -44,8 +44,8 @@ bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, 
                    std::string* systemError = nullptr);
 
 // The message of an image that cannot be opened: the file and the system's reason.
-inline std::string ImageOpenFailedText(const std::string& path, const std::string& systemError) {
-  return "文件打开失败：" + path + "（" + systemError + "）";
+inline MessageText ImageOpenFailedText(const std::string& path, const std::string& systemError) {
+  return MessageText::Format("文件打开失败：%1（%2）", path, systemError);
 }
 
 }  // namespace vellumar

@@ -241,7 +241,7 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
     boxes.boxes.clear();
     w->Statistics(false);
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
-    EXPECT_EQ(boxes.boxes.front().text, QString::fromStdString(StatisticsText(w->Totals())));
+    EXPECT_EQ(boxes.boxes.front().text, QString::fromStdString(StatisticsText(w->Totals()).Source()));
   }
 
   // Save the selected folder: names with its UTF-8 file, on the single-save worker.
