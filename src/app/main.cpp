@@ -26,8 +26,7 @@ class BoxMessages : public vellumar::Messages {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VellumarForXfs"));
-  QTranslator translator;
-  vellumar::app::InstallTranslation(translator, QLocale::system());
+  vellumar::app::SetLanguage(vellumar::app::StartLanguage());
   bool devices = true;
   QStringList images;
   for (const QString& arg : QApplication::arguments().mid(1)) {

@@ -689,7 +689,7 @@ TEST(StartUpTest, WindowPositionFile) {
   }
   EXPECT_EQ(ReadWindowPosition(QString::fromStdString(dir.File("missing.txt"))), QPoint(0, 0));
   // F1 opens a help document that exists.
-  EXPECT_TRUE(CMainFrame::HelpDocument().endsWith(QStringLiteral("/index.html")));
+  EXPECT_TRUE(CMainFrame::HelpDocument().endsWith(QStringLiteral("/index.zh_CN.html")));  // the language is Chinese
 }
 
 TEST(DestinationDialogTest, FatBoxOnlyForFatVolumesAndTheBrowsedFolder) {
