@@ -3,7 +3,8 @@
 # list, an opened XFS volume, its largest folder sorted at its last row, a progress dialog,
 # the destination dialog; the scan-kind dialog and a FAT volume after the deleted-files scan,
 # on a FAT fixture; the lost-partition search's dialogs and the volumes it found, the region
-# dialog and the file-system choice, on the search fixture with its table zeroed) as PNG files into BUILD/screenshots. BUILD defaults to build/release.
+# dialog and the file-system choice, on the search fixture with its table zeroed; the main window
+# in English and in Chinese) as PNG files into BUILD/screenshots. BUILD defaults to build/release.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/release}")

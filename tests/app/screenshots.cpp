@@ -4,8 +4,8 @@
 // destination dialog; with FATIMAGE (a FAT volume) also the scan-kind dialog and the volume
 // after the deleted-files scan, its root folder listed; with SEARCHIMAGE (a disk whose table
 // is lost) the search's parameter and result dialogs, the disk list with the volumes found,
-// the region dialog and the file-system choice. Run under an X server
-// (scripts/gui-screenshots.sh).
+// the region dialog and the file-system choice; and the main window in English and in Chinese.
+// Run under an X server (scripts/gui-screenshots.sh).
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +34,7 @@
 #include "app/scan_kind_dialog.h"
 #include "app/search_disk_part_dialog.h"
 #include "app/select_fs_dialog.h"
+#include "app/texts.h"
 #include "app/volume_window.h"
 
 using namespace vellumar::app;
@@ -128,6 +129,7 @@ bool SaveSearch(CMainFrame& frame, const QString& image, const QString& out) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  SetLanguage(vellumar::i18n::Language::kChinese);
   if (argc < 3 || argc > 5) {
     std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE]]\n", stderr);
     return 2;
@@ -157,6 +159,11 @@ int main(int argc, char** argv) {
   volume->WaitIdle();
   Settle();
   ok = Save(frame, out + QStringLiteral("/volume.png")) && ok;
+  // The main window in either language, switched at once as the View menu's choice does it.
+  SetLanguage(vellumar::i18n::Language::kEnglish);
+  ok = Save(frame, out + QStringLiteral("/main-window-en.png")) && ok;
+  SetLanguage(vellumar::i18n::Language::kChinese);
+  ok = Save(frame, out + QStringLiteral("/main-window-zh.png")) && ok;
 
   // The largest folder, sorted by size (largest first) and scrolled to its last row by End.
   CFolderTreeModel& folders = *volume->FolderModel();
