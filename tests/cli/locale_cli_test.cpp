@@ -110,6 +110,8 @@ TEST(LocaleCli, EnglishLocaleHasNoChineseTextChineseLocaleKeepsTodaysTexts) {
       {"recover", with(xfs, {"recover", "/", "-o", dir.File("out-%s")}), false, 0, "", ""},
       {"error: no image", {"-i", dir.File("missing.img"), "disks"}, false, 1, "文件打开失败：", "Cannot open the file: "},
       {"error: no such path", with(xfs, {"stats", "/no/such"}), false, 1, "", ""},
+      {"error: region past the disk", {"-i", sample, "--region", "1:999999999", "disks"}, false, 2, "数值填写过大，请改写！",
+       "The value is too large"},
       {"error: recover of no such path", with(xfs, {"recover", "/no/such", "-o", dir.File("none")}), false, 1, "", ""},
   };
   if (tiny.mounted()) {
