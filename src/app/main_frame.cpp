@@ -526,7 +526,7 @@ void CMainFrame::Help() {
 
 void CMainFrame::About() {
   QMessageBox::about(this, T("关于 ") + kFrameTitle,
-                     kFrameTitle + QStringLiteral("\n") + kAppTitle + QStringLiteral("\nVersion 0.1.0"));
+                     kFrameTitle + QStringLiteral("\n") + T(kApplicationTitle) + QStringLiteral("\nVersion 0.1.0"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
