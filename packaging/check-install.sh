@@ -13,9 +13,9 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/stage" >/dev/null
 cd "$work/stage"
-expected=(bin/vellumar share/man/man1/vellumar.1.gz)
+expected=(bin/vellumar share/man/man1/vellumar.1.gz share/vellumar/translations/vellumar_en.qm)
 if [ -e "$build/src/app/vellumar-gui" ]; then
-  expected+=(bin/vellumar-gui share/vellumar/help/index.html share/vellumar/translations/vellumar_en.qm
+  expected+=(bin/vellumar-gui share/vellumar/help/index.html share/vellumar/help/index.zh_CN.html share/vellumar/help/help.css
              share/applications/vellumar-gui.desktop share/icons/hicolor/scalable/apps/vellumar.svg)
   command -v rsvg-convert >/dev/null &&
     for size in 16 32 48 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/vellumar.png"); done

@@ -4,9 +4,9 @@
 # the destination dialog; the scan-kind dialog and a FAT volume after the deleted-files scan,
 # on a FAT fixture; the lost-partition search's dialogs and the volumes it found, the region
 # dialog and the file-system choice, on the search fixture with its table zeroed; the preview
-# pane with a photo and with hex, and a search; the disk map
-# over all of these, the GPT sample and a table whose entries overlap and reach past the disk's
-# end) as PNG files into BUILD/screenshots. BUILD defaults to build/release.
+# pane with a photo and with hex, and a search; the main window in English and in Chinese; the
+# disk map over all of these, the GPT sample and a table whose entries overlap and reach past
+# the disk's end) as PNG files into BUILD/screenshots. BUILD defaults to build/release.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build/release}")

@@ -27,6 +27,8 @@ packages=(
   libxml2-utils
   # GUI tests without a display, and a font for the Chinese texts of the screenshots
   xvfb xauth fonts-wqy-microhei
+  # Qt's own translations (its dialogs' buttons in Chinese)
+  qt6-translations-l10n
 )
 
 missing=()

@@ -49,7 +49,7 @@ struct CImgDlg::Run : Progress {
   }
   void Step() override { ++position; }
   void SetPosition(uint64_t p) override { position = p; }
-  void SetStatus(std::string_view) override {}
+  void SetStatus(const MessageText&) override {}
   bool StopRequested() const override { return stop; }
 
   void BlockWritten(uint64_t copied, std::span<const uint64_t> unreadable) {
@@ -324,7 +324,7 @@ void CImgDlg::AddBadSectors() {
   for (uint64_t sector : sectors) {
     const int ordinal = badSectors_->rowCount() + 1;
     badSectors_->appendRow(
-        {new QStandardItem(Text(UnreadableSectorText(ordinal))), new QStandardItem(QString::number(sector))});
+        {new QStandardItem(T(UnreadableSectorText(ordinal))), new QStandardItem(QString::number(sector))});
   }
   badView_->scrollToBottom();
 }

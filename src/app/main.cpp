@@ -16,9 +16,8 @@ namespace {
 
 class BoxMessages : public vellumar::Messages {
  public:
-  void Show(vellumar::MessageKind kind, std::string_view title, std::string_view text) override {
-    vellumar::app::ShowMessage(nullptr, kind, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                               QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  void Show(vellumar::MessageKind kind, const vellumar::MessageText& title, const vellumar::MessageText& text) override {
+    vellumar::app::ShowMessage(nullptr, kind, vellumar::app::T(title), vellumar::app::T(text));
   }
 };
 
@@ -27,8 +26,7 @@ class BoxMessages : public vellumar::Messages {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("VellumarForXfs"));
-  QTranslator translator;
-  vellumar::app::InstallTranslation(translator, QLocale::system());
+  vellumar::app::SetLanguage(vellumar::app::StartLanguage());
   bool devices = true;
   QStringList images;
   for (const QString& arg : QApplication::arguments().mid(1)) {

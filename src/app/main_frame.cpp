@@ -6,13 +6,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QActionGroup>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QTextStream>
 #include <QToolBar>
 #include <QUrl>
@@ -50,9 +53,8 @@ QString QualifiedTitle(const CVolumeWindow& window, bool fullPath) {
 class FrameMessages : public Messages {
  public:
   explicit FrameMessages(QWidget* owner) : owner_(owner) {}
-  void Show(MessageKind kind, std::string_view title, std::string_view text) override {
-    ShowMessage(owner_, kind, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  void Show(MessageKind kind, const MessageText& title, const MessageText& text) override {
+    ShowMessage(owner_, kind, T(title), T(text));
   }
 
  private:
@@ -70,7 +72,8 @@ QPoint ReadWindowPosition(const QString& path) {
   return {x, y};
 }
 
-CMainFrame::CMainFrame(AppContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
+CMainFrame::CMainFrame(AppContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context), commands_(new QObject(this)) {
   setWindowTitle(kFrameTitle);
   setMinimumSize(500, 300);
   tabs_ = new QTabWidget(this);
@@ -130,12 +133,12 @@ CMainFrame::~CMainFrame() {
 }
 
 QAction* CMainFrame::AddCommand(Command id, const QString& text, const QString& key, bool enabled) {
-  auto* action = new QAction(text, this);
+  auto* action = new QAction(text, commands_);
   action->setEnabled(enabled);
   action->setData(static_cast<int>(id));
   if (!key.isEmpty()) {
     // The key is part of the menu text already; a hidden action carries it.
-    auto* shortcut = new QAction(this);
+    auto* shortcut = new QAction(commands_);
     shortcut->setShortcut(QKeySequence(key));
     shortcut->setShortcutContext(Qt::WindowShortcut);
     connect(shortcut, &QAction::triggered, action, [action] {
@@ -169,21 +172,22 @@ void CMainFrame::BuildMenus() {
   QAction* about = AddCommand(kAbout, T("关于     Ctrl+A"), QStringLiteral("Ctrl+A"));
   QAction* newDocument = AddCommand(kNewDocument, QString(), QStringLiteral("Ctrl+N"));
 
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QMenu* file = menuBar()->addMenu(T("文件(&F)"));
   file->addAction(open);
   file->addSeparator();
   file->addAction(exit);
-  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tool"));
+  QMenu* tools = menuBar()->addMenu(T("工具(&T)"));
   tools->addAction(region);
   tools->addAction(image);
   tools->addAction(search);
   tools->addAction(scanDisk);
   tools->addAction(freeSpace);
   // Present only while a volume window is active.
-  volumeMenu_ = menuBar()->addMenu(QStringLiteral("&Recover"));
+  volumeMenu_ = menuBar()->addMenu(T("恢复(&R)"));
   for (QAction* a : {reopen, closePart, recover, recoverChecked, statistics, selectAll, unselectAll, scan})
     volumeMenu_->addAction(a);
-  QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+  BuildLanguageMenu();
+  QMenu* helpMenu = menuBar()->addMenu(T("帮助(&H)"));
   helpMenu->addAction(help);
   helpMenu->addAction(about);
 
@@ -243,6 +247,61 @@ void CMainFrame::BuildMenus() {
     if (ActiveVolume() != nullptr) return;
     if (const DiskRow* row = diskList_->Selected(); row && row->IsVolume()) OpenVolumeRow(*row, false);
   });
+}
+
+void CMainFrame::BuildLanguageMenu() {
+  QMenu* view = menuBar()->addMenu(T("视图(&V)"));
+  QMenu* languages = view->addMenu(T("语言(&L)"));
+  auto* group = new QActionGroup(commands_);
+  // Each language by its own name.
+  const std::pair<i18n::Language, QString> choices[] = {{i18n::Language::kChinese, QStringLiteral("中文")},
+                                                        {i18n::Language::kEnglish, QStringLiteral("English")}};
+  for (const auto& [language, name] : choices) {
+    QAction* action = languages->addAction(name);
+    action->setCheckable(true);
+    action->setChecked(language == CurrentLanguage());
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, language = language] { ChooseLanguage(language); });
+  }
+}
+
+void CMainFrame::ChooseLanguage(i18n::Language language) {
+  RememberLanguage(language);
+  if (language != CurrentLanguage()) SetLanguage(language);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) Retranslate();
+}
+
+void CMainFrame::Retranslate() {
+  // The old commands go once control returns to the event loop: the language action that
+  // asked for the switch may still be delivering its signal.
+  for (QAction* a : actions())
+    if (a->parent() == commands_) removeAction(a);
+  commands_->deleteLater();
+  commands_ = new QObject(this);
+  actions_.clear();
+  setMenuBar(new QMenuBar(this));
+  const QList<QToolBar*> old = findChildren<QToolBar*>(Qt::FindDirectChildrenOnly);
+  for (QToolBar* bar : old) {
+    removeToolBar(bar);
+    bar->deleteLater();
+  }
+  BuildMenus();
+  BuildToolBar();
+  for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+    if (!old.contains(bar)) bar->setVisible(isVisible());
+  UpdateCommands();
+  panes_[0]->setText(T("就绪"));
+  // The views ask their models for the headings again.
+  for (QTreeView* view : findChildren<QTreeView*>()) {
+    QAbstractItemModel* model = view->model();
+    if (model != nullptr && model->columnCount() > 0)
+      emit model->headerDataChanged(Qt::Horizontal, 0, model->columnCount() - 1);
+    view->viewport()->update();
+  }
 }
 
 void CMainFrame::BuildToolBar() {
@@ -469,9 +528,12 @@ void CMainFrame::ShowStatistics(const QString& text) {
 
 QString CMainFrame::HelpDocument() {
   const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& candidate :
-       {dir + QStringLiteral("/help/index.html"), dir + QStringLiteral("/../share/vellumar/help/index.html"),
-        QStringLiteral(VELLUMAR_HELP_SOURCE)}) {
+  // The document of the language shown: index.html in English, index.zh_CN.html in Chinese.
+  const QString name = CurrentLanguage() == i18n::Language::kChinese ? QStringLiteral("/index.zh_CN.html")
+                                                                     : QStringLiteral("/index.html");
+  for (const QString& candidate : {dir + QStringLiteral("/help") + name,
+                                   dir + QStringLiteral("/../share/vellumar/help") + name,
+                                   QStringLiteral(VELLUMAR_HELP_SOURCE) + name}) {
     if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
   }
   return {};
@@ -484,7 +546,7 @@ void CMainFrame::Help() {
 
 void CMainFrame::About() {
   QMessageBox::about(this, T("关于 ") + kFrameTitle,
-                     kFrameTitle + QStringLiteral("\n") + kAppTitle + QStringLiteral("\nVersion 0.1.0"));
+                     kFrameTitle + QStringLiteral("\n") + T(kApplicationTitle) + QStringLiteral("\nVersion 0.1.0"));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/app_context.h"
+#include "i18n/catalogue.h"
 
 class QAction;
 class QLabel;
@@ -89,13 +90,19 @@ class CMainFrame : public QMainWindow {
   void CreateRegion(const DiskRow* selected);
   // The help document: beside the executable, else where it was installed or built from.
   static QString HelpDocument();
+  // "视图" → language: the texts switch at once and the choice is kept for the next start.
+  void ChooseLanguage(i18n::Language language);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QAction* AddCommand(Command id, const QString& text, const QString& key, bool enabled = true);
   void BuildMenus();
+  void BuildLanguageMenu();
+  // The menus, toolbar and keys made anew in the language now installed.
+  void Retranslate();
   void BuildToolBar();
   void UpdateCommands();
   void ShowTabMenu(const QPoint& at);
@@ -114,6 +121,7 @@ class CMainFrame : public QMainWindow {
   AppContext& context_;
   QTabWidget* tabs_;
   CDiskListWindow* diskList_;
+  QObject* commands_;  // owns the actions of the menus, the toolbar and the keys
   std::map<int, QAction*> actions_;
   QMenu* volumeMenu_ = nullptr;
   QPointer<CImgDlg> imaging_;

@@ -15,9 +15,10 @@ MessageBoxHook& Hook() {
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
-void ShowMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& source) {
-  // Engines' fixed texts have translations too.
-  const QString text = QCoreApplication::translate("vellumar", source.toUtf8().constData());
+void ShowMessage(QWidget* parent, MessageKind kind, const QString& source, const QString& textSource) {
+  // Engines' fixed texts and captions have translations too.
+  const QString caption = QCoreApplication::translate("vellumar", source.toUtf8().constData());
+  const QString text = QCoreApplication::translate("vellumar", textSource.toUtf8().constData());
   if (Hook().show) {
     Hook().show(kind, caption, text);
     return;
@@ -29,8 +30,9 @@ void ShowMessage(QWidget* parent, MessageKind kind, const QString& caption, cons
   }
 }
 
-bool AskOkCancel(QWidget* parent, const QString& caption, const QString& source) {
-  const QString text = QCoreApplication::translate("vellumar", source.toUtf8().constData());
+bool AskOkCancel(QWidget* parent, const QString& source, const QString& textSource) {
+  const QString caption = QCoreApplication::translate("vellumar", source.toUtf8().constData());
+  const QString text = QCoreApplication::translate("vellumar", textSource.toUtf8().constData());
   if (Hook().ask) return Hook().ask(caption, text);
   return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
          QMessageBox::Ok;

@@ -21,7 +21,7 @@ struct MessageBoxHook {
 // Replaces the hook (an empty hook shows real boxes again).
 void SetMessageBoxHook(MessageBoxHook hook);
 
-// A modal box on the user-interface thread.
+// A modal box on the user-interface thread; caption and text are looked up in the translation.
 void ShowMessage(QWidget* parent, MessageKind kind, const QString& caption, const QString& text);
 // OK and Cancel; true for OK.
 bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text);

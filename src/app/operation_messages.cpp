@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/message_box.h"
+#include "app/texts.h"
 
 namespace vellumar::app {
 namespace {
@@ -33,19 +34,18 @@ void ShowOnUiThread(QWidget* owner, MessageKind kind, const QString& title, cons
 
 }  // namespace
 
-void COperationMessages::Show(MessageKind kind, std::string_view title, std::string_view text) {
+void COperationMessages::Show(MessageKind kind, const MessageText& title, const MessageText& text) {
   {
     std::lock_guard lock(mutex_);
-    const std::string key = KindKey(title, text);
+    const std::string key = KindKey(title.Source(), text.Source());
     auto it = seen_.find(key);
     if (it != seen_.end()) {
       ++it->second.repeats;
       return;
     }
-    seen_.emplace(key, Seen{kind, std::string(title), std::string(text)});
+    seen_.emplace(key, Seen{kind, title, text});
   }
-  ShowOnUiThread(owner_.data(), kind, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                 QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  ShowOnUiThread(owner_.data(), kind, T(title), T(text));
 }
 
 void COperationMessages::EndOperation() {
@@ -60,10 +60,10 @@ void COperationMessages::EndOperation() {
   for (const auto& [key, s] : seen) {
     if (s.repeats == 0) continue;
     if (title.isEmpty()) {
-      title = QString::fromStdString(s.title);
+      title = T(s.title);
       kind = s.kind;
     }
-    summary += QString::fromStdString(s.first) + QStringLiteral(" (+%1)\n").arg(s.repeats);
+    summary += T(s.first) + QStringLiteral(" (+%1)\n").arg(s.repeats);
   }
   if (!summary.isEmpty()) ShowMessage(owner_.data(), kind, title, summary.trimmed());
 }

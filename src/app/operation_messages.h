@@ -21,7 +21,7 @@ class COperationMessages : public Messages {
   explicit COperationMessages(QWidget* owner) : owner_(owner) {}
 
   // Any thread. Shows the first of its kind on the user-interface thread and waits for it.
-  void Show(MessageKind kind, std::string_view title, std::string_view text) override;
+  void Show(MessageKind kind, const MessageText& title, const MessageText& text) override;
   // User-interface thread, when the operation has ended: one box for the repeats, if any;
   // then the counts start again.
   void EndOperation();
@@ -29,8 +29,8 @@ class COperationMessages : public Messages {
  private:
   struct Seen {
     MessageKind kind;
-    std::string title;
-    std::string first;
+    MessageText title;
+    MessageText first;
     std::size_t repeats = 0;
   };
   QPointer<QWidget> owner_;

@@ -33,7 +33,7 @@ class CSearchResultBlock : public Progress {
   void BeginRange(uint64_t range, uint64_t step) override;
   void Step() override;
   void SetPosition(uint64_t position) override;
-  void SetStatus(std::string_view) override {}
+  void SetStatus(const MessageText&) override {}
   bool StopRequested() const override { return stop_; }
 
   void SetStop(bool stop) { stop_ = stop; }

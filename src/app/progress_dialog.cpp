@@ -55,9 +55,10 @@ void CProgressBlock::SetPosition(uint64_t position) {
   Deliver([position](CProgressDlg& d) { d.SetPosition(position); });
 }
 
-void CProgressBlock::SetStatus(std::string_view text) {
+void CProgressBlock::SetStatus(const MessageText& text) {
+  const std::string shown = T(text).toStdString();
   std::lock_guard lock(mutex_);
-  text_.assign(text.substr(0, 1023));  // the block's buffer holds 1024 bytes
+  text_.assign(shown.substr(0, 1023));  // the block's buffer holds 1024 bytes
 }
 
 void CProgressBlock::Flush() {

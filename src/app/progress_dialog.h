@@ -32,7 +32,7 @@ class CProgressBlock : public Progress {
   void BeginRange(uint64_t range, uint64_t flag) override;
   void Step() override;
   void SetPosition(uint64_t position) override;
-  void SetStatus(std::string_view text) override;
+  void SetStatus(const MessageText& text) override;
   bool StopRequested() const override { return stop_; }
 
   void SetStop(bool stop) { stop_ = stop; }

@@ -40,7 +40,7 @@ PartitionInfo* CRegionCommand::Add(DiskInfo& disk, uint64_t start, uint64_t end)
   RegionSpec request;
   request.startSector = start;
   request.sectorCount = end - start;
-  std::string error;
+  MessageText error;
   // The dialog checked the range: what fails here is the disk, which the system passes over.
   if (!AddRegion(request, disk, context_.pool, error)) return nullptr;
   return &disk.partitions.back();

@@ -532,15 +532,15 @@ void CVolumeWindow::WatchSaves() {
 void CVolumeWindow::Statistics(bool fromList) {
   if (fromList) {
     const FsNode* node = SelectedRowNode();
-    emit statisticsResult(QString::fromStdString(StatisticsText(node ? TotalSubtree(*node) : SizeTotals{})));
+    emit statisticsResult(T(StatisticsText(node ? TotalSubtree(*node) : SizeTotals{})));
     return;
   }
   // The volume item and the root "." both stand for the whole volume.
   const FsNode* node = SelectedFolderNode();
   ++busy_.counter;
   const bool started = StartStatistics([node] { return node ? TotalSubtree(*node) : SizeTotals{}; },
-                                       [this](const SizeTotals&, const std::string& text) {
-                                         const QString result = QString::fromStdString(text);
+                                       [this](const SizeTotals&, const MessageText& text) {
+                                         const QString result = T(text);
                                          QMetaObject::invokeMethod(
                                              this,
                                              [this, result] {

@@ -8,9 +8,9 @@
 
 namespace vellumar {
 
-std::string StatisticsText(const SizeTotals& totals) {
-  return "文件统计： " + StatisticsSizeText(totals.bytes) + "在" + std::to_string(totals.folders) + "个文件夹中包含 " +
-         std::to_string(totals.files) + "个文件";
+MessageText StatisticsText(const SizeTotals& totals) {
+  return MessageText::Format("文件统计： %1在%2个文件夹中包含 %3个文件", StatisticsSizeText(totals.bytes), totals.folders,
+                             totals.files);
 }
 
 namespace {
@@ -30,7 +30,7 @@ StatisticsState& State() {
 }  // namespace
 
 bool StartStatistics(std::function<SizeTotals()> compute,
-                     std::function<void(const SizeTotals&, const std::string&)> done, Messages& messages) {
+                     std::function<void(const SizeTotals&, const MessageText&)> done, Messages& messages) {
   StatisticsState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.running.exchange(true)) {

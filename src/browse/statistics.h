@@ -11,13 +11,13 @@
 namespace vellumar {
 
 // "文件统计： 1.5KB在0个文件夹中包含 1个文件".
-std::string StatisticsText(const SizeTotals& totals);
+MessageText StatisticsText(const SizeTotals& totals);
 
 // Runs compute on the statistics worker and hands its totals and text to done, on that
 // worker. One worker per process: while one runs, a second start shows "正在计算，请稍后..."
 // (caption "waiting") and returns false.
 bool StartStatistics(std::function<SizeTotals()> compute,
-                     std::function<void(const SizeTotals&, const std::string&)> done, Messages& messages);
+                     std::function<void(const SizeTotals&, const MessageText&)> done, Messages& messages);
 
 // Waits until the running statistics worker, if any, has ended.
 void WaitForStatistics();

@@ -12,6 +12,7 @@
 #include "cli/json_output.h"
 #include "cli/session.h"
 #include "cli/stderr_messages.h"
+#include "cli/translated.h"
 #include "cli/terminal_progress.h"
 #include "tools/imaging_copy.h"
 #include "tools/imaging_source.h"
@@ -63,8 +64,8 @@ void PrintResult(const CliContext& context, const ImagingResult& result) {
     return;
   }
   for (std::size_t i = 0; i < result.unreadable.size(); ++i)
-    fmt::print("{}\t{}\n", UnreadableSectorText(i + 1), result.unreadable[i]);
-  if (!result.stopped && !result.failed) fmt::print("镜像完毕\n");
+    fmt::print("{}\t{}\n", Translated(UnreadableSectorText(i + 1)), result.unreadable[i]);
+  if (!result.stopped && !result.failed) fmt::print("{}\n", Translated("镜像完毕"));
   fmt::print("{} sectors copied, {} unreadable{}\n", result.sectorsCopied, result.unreadable.size(),
              result.mapPath.empty() ? "" : ", map " + result.mapPath);
 }

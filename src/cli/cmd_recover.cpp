@@ -64,7 +64,7 @@ void PrintTotals(const CliContext& context, const SaveTotals& totals, const std:
   fmt::print("recovered {} files, {} folders, {} bytes into {}\n", totals.saved.files, totals.saved.folders,
              totals.saved.bytes, destination);
   std::fflush(stdout);
-  for (const ItemFailure& f : notWritten) PrintFailure("not written: " + f.path + ": " + f.reason);
+  for (const ItemFailure& f : notWritten) PrintFailure(MessageText::Format("not written: %1: %2", f.path, MessageText(f.reason)));
   for (const DamagedFile& d : totals.damaged) {
     if (d.unreadableBytes != 0 || d.unreadableAttributes.empty()) {
       PrintFailure("damaged: " + d.path + ": " + std::to_string(d.unreadableBytes) + " bytes unreadable");

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/json_output.h"
 #include "cli/stderr_messages.h"
+#include "cli/translated.h"
 #include "cli/volume_command.h"
 
 namespace vellumar::cli {
@@ -28,9 +29,9 @@ int RunStats(const CliContext& context, const StatsOptions& options) {
     return kExitFailed;
   }
   SizeTotals totals;
-  std::string text;
+  MessageText text;
   if (!StartStatistics([node] { return TotalSubtree(*node); },
-                       [&](const SizeTotals& t, const std::string& s) {
+                       [&](const SizeTotals& t, const MessageText& s) {
                          totals = t;
                          text = s;
                        },
@@ -42,9 +43,9 @@ int RunStats(const CliContext& context, const StatsOptions& options) {
                    {"bytes", totals.bytes},
                    {"files", totals.files},
                    {"folders", totals.folders},
-                   {"text", text}});
+                   {"text", text.Source()}});
   } else {
-    fmt::print("{}\n", text);
+    fmt::print("{}\n", Translated(text));
   }
   return command.Finish(kExitOk);
 }

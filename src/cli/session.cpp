@@ -86,8 +86,8 @@ int Session::Load() {
       PrintFailure(error);
       return kExitUsage;
     }
-    if (!AddRegion(*request, *first, pool_, error)) {
-      PrintFailure("--region " + text + ": " + error);
+    if (MessageText refusal; !AddRegion(*request, *first, pool_, refusal)) {
+      PrintFailure(MessageText::Format("--region %1: %2", text, refusal));
       return kExitUsage;
     }
   }

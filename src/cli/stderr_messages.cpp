@@ -4,20 +4,22 @@
 
 #include <cstdio>
 
+#include "cli/translated.h"
+
 namespace vellumar::cli {
 
-void StderrMessages::Show(MessageKind kind, std::string_view title, std::string_view text) {
+void StderrMessages::Show(MessageKind kind, const MessageText& title, const MessageText& text) {
   if (kind == MessageKind::kError) ++errors_;
   if (progress_) progress_->Clear();
   // The title is the message's caption ("error", "Error", "waiting"); untitled warnings say so.
   if (!title.empty())
-    fmt::print(stderr, "vellumar: {}: {}\n", title, text);
+    fmt::print(stderr, "vellumar: {}: {}\n", Translated(title), Translated(text));
   else if (kind == MessageKind::kWarning)
-    fmt::print(stderr, "vellumar: warning: {}\n", text);
+    fmt::print(stderr, "vellumar: warning: {}\n", Translated(text));
   else
-    fmt::print(stderr, "vellumar: {}\n", text);
+    fmt::print(stderr, "vellumar: {}\n", Translated(text));
 }
 
-void PrintFailure(std::string_view text) { fmt::print(stderr, "vellumar: {}\n", text); }
+void PrintFailure(const MessageText& text) { fmt::print(stderr, "vellumar: {}\n", Translated(text)); }
 
 }  // namespace vellumar::cli

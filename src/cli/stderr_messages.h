@@ -1,4 +1,5 @@
-// Messages of the engines as lines on stderr: "vellumar: TITLE: TEXT".
+// Messages of the engines as lines on stderr: "vellumar: TITLE: TEXT", in the command line's
+// language.
 #pragma once
 
 #include <atomic>
@@ -13,7 +14,7 @@ class StderrMessages : public Messages {
  public:
   // progress (may be null) is cleared before each line so that the bar does not break it.
   explicit StderrMessages(TerminalProgress* progress = nullptr) : progress_(progress) {}
-  void Show(MessageKind kind, std::string_view title, std::string_view text) override;
+  void Show(MessageKind kind, const MessageText& title, const MessageText& text) override;
   // Error messages shown so far.
   std::size_t Errors() const { return errors_; }
 
@@ -23,6 +24,6 @@ class StderrMessages : public Messages {
 };
 
 // One line "vellumar: TEXT" on stderr: the line of a failed command.
-void PrintFailure(std::string_view text);
+void PrintFailure(const MessageText& text);
 
 }  // namespace vellumar::cli

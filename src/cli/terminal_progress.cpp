@@ -6,6 +6,7 @@
 
 #include "cli/stop_signal.h"
 #include "cli/terminal_width.h"
+#include "cli/translated.h"
 
 namespace vellumar::cli {
 namespace {
@@ -51,9 +52,9 @@ void TerminalProgress::SetPosition(uint64_t position) {
   Draw(false);
 }
 
-void TerminalProgress::SetStatus(std::string_view text) {
+void TerminalProgress::SetStatus(const MessageText& text) {
   const std::lock_guard lock(mutex_);
-  status_ = text;
+  status_ = Translated(text);
   Draw(true);
 }
 

@@ -21,7 +21,7 @@ class TerminalProgress : public Progress {
   void BeginRange(uint64_t range, uint64_t flag) override;
   void Step() override;
   void SetPosition(uint64_t position) override;
-  void SetStatus(std::string_view text) override;
+  void SetStatus(const MessageText& text) override;
   // True once Ctrl+C was pressed.
   bool StopRequested() const override;
 

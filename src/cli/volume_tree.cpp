@@ -57,7 +57,7 @@ int LoadVolumeTree(Session& session, const VolumeRef& ref, const std::string& sc
   out.view = session.OpenView(ref, status);
   if (!out.view) {
     // A partition's disk that cannot be opened (a logical volume has no path of its own).
-    if (ref.partition && ref.disk) messages.Show(MessageKind::kError, "error", ref.disk->devicePath + " 打开错误！");
+    if (ref.partition && ref.disk) messages.Show(MessageKind::kError, "error", MessageText::Format("%1 打开错误！", ref.disk->devicePath));
     return status ? status : kExitFailed;
   }
   out.engine = MakeEngine(kind, *out.view, messages, FindingsOf(ref));

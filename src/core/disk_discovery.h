@@ -50,8 +50,8 @@ bool OpenImageFile(const std::string& path, DiskList& list, Messages& messages, 
 void AnalyseAgain(DiskInfo& disk, const BlockDevice& device, DiskList& list, const DiskAnalysis& analysis);
 
 // The message of an image that cannot be opened: the file and the system's reason.
-inline std::string ImageOpenFailedText(const std::string& path, const std::string& systemError) {
-  return "文件打开失败：" + path + "（" + systemError + "）";
+inline MessageText ImageOpenFailedText(const std::string& path, const std::string& systemError) {
+  return MessageText::Format("文件打开失败：%1（%2）", path, systemError);
 }
 
 }  // namespace vellumar

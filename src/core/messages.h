@@ -1,7 +1,8 @@
-// Titled messages from the engines to the operator (message boxes, stderr lines, recorders).
+// Titled messages from the engines to the operator (message boxes, stderr lines, recorders);
+// title and text are message ids with their arguments, translated by the face.
 #pragma once
 
-#include <string_view>
+#include "core/message_text.h"
 
 namespace vellumar {
 
@@ -10,12 +11,12 @@ enum class MessageKind { kError, kWarning, kInformation };
 class Messages {
  public:
   virtual ~Messages() = default;
-  virtual void Show(MessageKind kind, std::string_view title, std::string_view text) = 0;
+  virtual void Show(MessageKind kind, const MessageText& title, const MessageText& text) = 0;
 };
 
 class NullMessages : public Messages {
  public:
-  void Show(MessageKind, std::string_view, std::string_view) override {}
+  void Show(MessageKind, const MessageText&, const MessageText&) override {}
 };
 
 }  // namespace vellumar

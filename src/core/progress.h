@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+#include "core/message_text.h"
 
 namespace vellumar {
 
@@ -14,7 +15,7 @@ class Progress {
   virtual void BeginRange(uint64_t range, uint64_t flag) = 0;
   virtual void Step() = 0;
   virtual void SetPosition(uint64_t position) = 0;
-  virtual void SetStatus(std::string_view text) = 0;
+  virtual void SetStatus(const MessageText& text) = 0;  // translated by the face
   virtual bool StopRequested() const = 0;
 };
 
@@ -24,7 +25,7 @@ class NullProgress : public Progress {
   void BeginRange(uint64_t, uint64_t) override {}
   void Step() override {}
   void SetPosition(uint64_t) override {}
-  void SetStatus(std::string_view) override {}
+  void SetStatus(const MessageText&) override {}
   bool StopRequested() const override { return false; }
 };
 

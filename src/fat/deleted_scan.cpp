@@ -98,7 +98,7 @@ class DeletedScan {
  private:
   void ShowCount() {
     ++count_;
-    context_.progress.SetStatus(std::to_string(count_) + " 项被找到");
+    context_.progress.SetStatus(MessageText::Format("%1 项被找到", count_));
   }
 
   void Carve(uint32_t cluster, std::string name, uint64_t size) {

@@ -292,7 +292,7 @@ std::vector<std::byte> ReadCluster(const VolumeView& view, const FatGeometry& ge
 
 bool CountDirectory(ParseContext& context) {
   ++context.directoryCount;
-  context.progress.SetStatus(std::to_string(context.directoryCount) + " 项被找到");
+  context.progress.SetStatus(MessageText::Format("%1 项被找到", context.directoryCount));
   context.progress.Step();
   return context.progress.StopRequested();
 }

@@ -33,7 +33,7 @@ class FormattedScan {
       record.origin = FatOrigin::kFolderStart;
       FsNode& folder = state_.tree.Add(root_, record, std::to_string(cluster), nullptr, true);
       ++count_;
-      context_.progress.SetStatus(std::to_string(count_) + " 项被找到");
+      context_.progress.SetStatus(MessageText::Format("%1 项被找到", count_));
       const std::span<const std::byte> span(bytes.data(), bytes.size());
       const uint64_t offset = state_.geometry.ClusterOffset(cluster);
       if (state_.geometry.fat32)

@@ -274,7 +274,7 @@ bool Sweep::Run(uint64_t chunkSectors) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return slot.ready && slot.chunk == i; });
       }
-      progress_.SetStatus(std::to_string(i * chunkSectors_) + " 扇区被扫描");
+      progress_.SetStatus(MessageText::Format("%1 扇区被扫描", i * chunkSectors_));
       progress_.SetPosition(i * chunkSectors_);
       complete = !progress_.StopRequested() && Take(slot.finds);
       std::lock_guard lock(mutex_);

@@ -32,7 +32,7 @@ void BatchProgress::Step() {
   }
 }
 
-void BatchProgress::SetStatus(std::string_view text) {
+void BatchProgress::SetStatus(const MessageText& text) {
   std::lock_guard lock(mutex_);
   outer_.SetStatus(text);
 }

@@ -24,7 +24,7 @@ class BatchProgress : public Progress {
   void BeginRange(uint64_t, uint64_t) override {}
   void Step() override;
   void SetPosition(uint64_t) override {}
-  void SetStatus(std::string_view text) override;
+  void SetStatus(const MessageText& text) override;
   bool StopRequested() const override;
 
  private:

@@ -23,12 +23,12 @@ std::optional<uint64_t> AvailableBytes(const std::string& destination, std::stri
   return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
 }
 
-std::string NoRoomText(uint64_t totalBytes, SaveMode mode) {
+MessageText NoRoomText(uint64_t totalBytes, SaveMode mode) {
   if (mode == SaveMode::kBatch) return "目标盘剩余空间不足，请重新选择盘!";
-  return "即将保存 " + SizeText(totalBytes) + ",磁盘空间不够！";
+  return MessageText::Format("即将保存 %1,磁盘空间不够！", SizeText(totalBytes));
 }
 
-std::string BatchTotalText(uint64_t totalBytes) { return "本次保存 " + std::to_string(totalBytes) + " Byte"; }
+MessageText BatchTotalText(uint64_t totalBytes) { return MessageText::Format("本次保存 %1 Byte", totalBytes); }
 
 bool HasRoom(uint64_t totalBytes, uint64_t availableBytes, SaveMode mode) {
   return mode == SaveMode::kBatch ? totalBytes <= availableBytes : totalBytes < availableBytes;
@@ -38,7 +38,7 @@ bool TestRoom(uint64_t totalBytes, const std::string& destination, SaveMode mode
   std::string error;
   const auto available = AvailableBytes(destination, &error);
   if (!available) {
-    messages.Show(MessageKind::kError, kApplicationTitle, "cannot ask the free space of " + error);
+    messages.Show(MessageKind::kError, kApplicationTitle, MessageText::Format("cannot ask the free space of %1", error));
     return false;
   }
   if (HasRoom(totalBytes, *available, mode)) return true;

@@ -21,10 +21,10 @@ std::optional<uint64_t> AvailableBytes(const std::string& destination, std::stri
 
 // The refusal text: a single save "即将保存 1.5 KB,磁盘空间不够！", a batch
 // "目标盘剩余空间不足，请重新选择盘!".
-std::string NoRoomText(uint64_t totalBytes, SaveMode mode);
+MessageText NoRoomText(uint64_t totalBytes, SaveMode mode);
 
 // What a batch that passed the room test is about to write: "本次保存 1536 Byte".
-std::string BatchTotalText(uint64_t totalBytes);
+MessageText BatchTotalText(uint64_t totalBytes);
 
 // A single save needs more room than it writes (a total equal to the free space is refused);
 // a batch fits when the total is at most the free space. A refusal is shown (captioned with

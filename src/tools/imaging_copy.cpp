@@ -101,7 +101,7 @@ struct CopyJob {
   Progress& progress;
 };
 
-std::string SectorsDoneText(uint64_t sectors) { return std::to_string(sectors) + " 扇区完成镜像"; }
+MessageText SectorsDoneText(uint64_t sectors) { return MessageText::Format("%1 扇区完成镜像", sectors); }
 
 // Reads the pieces into blocks and queues them; a block that does not read whole is read
 // again sector by sector from sectorSource.
@@ -229,7 +229,7 @@ ImagingResult Failed(std::string error) {
 
 }  // namespace
 
-std::string UnreadableSectorText(std::size_t ordinal) { return "第" + std::to_string(ordinal) + "个坏扇区"; }
+MessageText UnreadableSectorText(std::size_t ordinal) { return MessageText::Format("第%1个坏扇区", ordinal); }
 
 std::string MapPathOf(const std::string& imagePath) { return imagePath + ".map"; }
 

@@ -42,7 +42,7 @@ struct ImagingResult {
 };
 
 // The text of row ordinal (from 1) of the bad-sector list.
-std::string UnreadableSectorText(std::size_t ordinal);
+MessageText UnreadableSectorText(std::size_t ordinal);
 
 // The mapfile of an image file.
 std::string MapPathOf(const std::string& imagePath);

@@ -528,7 +528,7 @@ bool SweepSectors(Search& search, uint64_t first, uint64_t count, Progress& prog
   std::vector<std::byte> block(std::min(count, kBlockSectors) * SECTOR_SIZE);
   for (uint64_t i = 0; i * kBlockSectors < count; ++i) {
     if (progress.StopRequested()) return false;
-    progress.SetStatus(std::to_string(i * kBlockSectors) + " 扇区被扫描");
+    progress.SetStatus(MessageText::Format("%1 扇区被扫描", i * kBlockSectors));
     progress.SetPosition(i);
     const uint64_t blockFirst = first + i * kBlockSectors;
     const uint64_t sectors = std::min(kBlockSectors, count - i * kBlockSectors);

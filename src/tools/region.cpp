@@ -93,16 +93,16 @@ std::optional<RegionSpec> ParseRegion(std::string_view text, std::string& error)
   return request;
 }
 
-bool AddRegion(const RegionSpec& request, DiskInfo& disk, DevicePool& pool, std::string& error) {
+bool AddRegion(const RegionSpec& request, DiskInfo& disk, DevicePool& pool, MessageText& error) {
   const uint64_t diskSectors = disk.sizeBytes / SECTOR_SIZE;
   if (request.startSector > diskSectors || request.sectorCount > diskSectors - request.startSector) {
-    error = "数值填写过大，请改写！ (region " + std::to_string(request.startSector) + "+" +
-            std::to_string(request.sectorCount) + " on a disk of " + std::to_string(diskSectors) + " sectors)";
+    error = MessageText::Format("%1 (region %2+%3 on a disk of %4 sectors)", MessageText("数值填写过大，请改写！"),
+                                request.startSector, request.sectorCount, diskSectors);
     return false;
   }
   const BlockDevice* device = pool.Get(disk.devicePath);
   if (!device) {
-    error = disk.devicePath + ": " + pool.LastError();
+    error = MessageText::Verbatim(disk.devicePath + ": " + pool.LastError());
     return false;
   }
   PartitionInfo region;

@@ -9,6 +9,7 @@
 
 #include "core/block_device.h"
 #include "core/device_pool.h"
+#include "core/message_text.h"
 #include "core/records.h"
 
 namespace vellumar {
@@ -26,7 +27,7 @@ std::optional<RegionSpec> ParseRegion(std::string_view text, std::string& error)
 // one more than the number of the disk's last partition when that one is a region, else 0.
 // Without FS the probe table recognises the region's file system and label.
 // False with error when the region ends beyond the disk or the disk cannot be read.
-bool AddRegion(const RegionSpec& request, DiskInfo& disk, DevicePool& pool, std::string& error);
+bool AddRegion(const RegionSpec& request, DiskInfo& disk, DevicePool& pool, MessageText& error);
 
 // Gives a region its file system over its present range: fs as in RegionSpec ("" lets the
 // probe table decide), and the type byte of that file system (7 NTFS, 11 FAT32, 6 FAT16, 131

@@ -54,7 +54,7 @@ bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, cons
     XfsShortformDir dir;
     if (!ParseShortformDir(inode.dataFork, sb.HasFtype(), dir)) {
       volume.messages().Show(MessageKind::kError, "error",
-                             "短格式目录 inode " + std::to_string(inodeNumber) + " 的项数超出其数据区！");
+                             MessageText::Format("短格式目录 inode %1 的项数超出其数据区！", inodeNumber));
       return false;
     }
     out = std::move(dir.entries);

@@ -4,11 +4,12 @@
 
 namespace vellumar {
 
-void RepeatLimitedMessages::Show(MessageKind kind, std::string_view title, std::string_view text) {
+void RepeatLimitedMessages::Show(MessageKind kind, const MessageText& title, const MessageText& text) {
   {
     std::lock_guard lock(mutex_);
-    auto it = seen_.find(text);
-    if (it == seen_.end()) it = seen_.emplace(std::string(text), Seen{kind, std::string(title)}).first;
+    const std::string key = text.Source();
+    auto it = seen_.find(key);
+    if (it == seen_.end()) it = seen_.emplace(key, Seen{kind, title, text}).first;
     if (++it->second.count > 1) return;
   }
   inner_.Show(kind, title, text);  // outside the lock: a message box may wait for the operator
@@ -20,8 +21,8 @@ void RepeatLimitedMessages::Flush() {
     std::lock_guard lock(mutex_);
     seen.swap(seen_);
   }
-  for (const auto& [text, s] : seen) {
-    if (s.count > 1) inner_.Show(s.kind, s.title, text + " (共 " + std::to_string(s.count) + " 次)");
+  for (const auto& [key, s] : seen) {
+    if (s.count > 1) inner_.Show(s.kind, s.title, MessageText::Format("%1 (共 %2 次)", s.text, s.count));
   }
 }
 

@@ -18,7 +18,7 @@ class RepeatLimitedMessages : public Messages {
   explicit RepeatLimitedMessages(Messages& inner) : inner_(inner) {}
 
   // Thread-safe.
-  void Show(MessageKind kind, std::string_view title, std::string_view text) override;
+  void Show(MessageKind kind, const MessageText& title, const MessageText& text) override;
   // For every text shown more than once since the last call: one message "TEXT (共 N 次)",
   // N counting the first. The counts start again.
   void Flush();
@@ -26,7 +26,8 @@ class RepeatLimitedMessages : public Messages {
  private:
   struct Seen {
     MessageKind kind;
-    std::string title;
+    MessageText title;
+    MessageText text;
     uint64_t count = 0;
   };
   Messages& inner_;

@@ -12,7 +12,7 @@ class StopOnlyProgress : public Progress {
   void BeginRange(uint64_t, uint64_t) override {}
   void Step() override {}
   void SetPosition(uint64_t) override {}
-  void SetStatus(std::string_view) override {}
+  void SetStatus(const MessageText&) override {}
   bool StopRequested() const override { return inner_.StopRequested(); }
 
  private:

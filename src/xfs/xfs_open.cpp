@@ -31,7 +31,7 @@ bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
   rootNode.number = superblock.rootInode;
   inodeMap.emplace(rootNode.number, &rootNode);
   std::vector<std::byte> inode;
-  if (const std::string problem = ReadRootInode(view, inode); !problem.empty()) {
+  if (const MessageText problem = ReadRootInode(view, inode); !problem.empty()) {
     messages().Show(MessageKind::kError, "error", problem);
     return false;
   }
@@ -40,12 +40,12 @@ bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
   return read;
 }
 
-std::string CXfsVolume::ReadRootInode(const VolumeView& view, std::vector<std::byte>& out) const {
-  const std::string number = std::to_string(superblock.rootInode);
-  if (!ReadInodeBytes(view, superblock.rootInode, out)) return "根目录 inode " + number + " 不在卷内！";
+MessageText CXfsVolume::ReadRootInode(const VolumeView& view, std::vector<std::byte>& out) const {
+  const uint64_t number = superblock.rootInode;
+  if (!ReadInodeBytes(view, superblock.rootInode, out)) return MessageText::Format("根目录 inode %1 不在卷内！", number);
   const auto inode = DecodeInode(ByteView(out), superblock);
-  if (!inode) return "根目录 inode " + number + " 无法读取！";
-  if (inode->Type() != xfs_mode::kDirectory) return "根目录 inode " + number + " 不是文件夹！";
+  if (!inode) return MessageText::Format("根目录 inode %1 无法读取！", number);
+  if (inode->Type() != xfs_mode::kDirectory) return MessageText::Format("根目录 inode %1 不是文件夹！", number);
   return {};
 }
 

@@ -71,7 +71,7 @@ class CXfsVolume {
 
   // Reads the root inode into out; the reason when it is no folder that can be read (a number
   // outside the volume, no inode there, another type), empty when it is one.
-  std::string ReadRootInode(const VolumeView& view, std::vector<std::byte>& out) const;
+  MessageText ReadRootInode(const VolumeView& view, std::vector<std::byte>& out) const;
 
   // Fills node from the inode bytes and, for a folder, reads every folder below it.
   bool ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, FsNode& node, Progress& progress);

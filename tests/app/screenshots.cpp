@@ -6,8 +6,8 @@
 // is lost) the search's parameter and result dialogs, the disk list with the volumes found,
 // the region dialog and the file-system choice; with PREVIEWIMAGE (an XFS volume holding
 // photo.jpg and data.bin) the preview pane with the photo and with hex, and a search on the
-// sample volume; then the disk map over all of these disks and the MAPIMAGEs, alone and in
-// the disk list. Run under an X server
+// sample volume; the main window in English and in Chinese; then the disk map over all of
+// these disks and the MAPIMAGEs, alone and in the disk list. Run under an X server
 // (scripts/gui-screenshots.sh).
 #include <QApplication>
 #include <QComboBox>
@@ -41,6 +41,7 @@
 #include "app/search_hits_model.h"
 #include "app/search_disk_part_dialog.h"
 #include "app/select_fs_dialog.h"
+#include "app/texts.h"
 #include "app/volume_search_panel.h"
 #include "app/volume_window.h"
 #include "browse/node_text.h"
@@ -211,6 +212,7 @@ bool SaveDiskMap(CMainFrame& frame, const QStringList& images, const QString& ou
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  SetLanguage(vellumar::i18n::Language::kChinese);
   if (argc < 3) {
     std::fputs("usage: gui_screenshots IMAGE OUTDIR [FATIMAGE [SEARCHIMAGE [PREVIEWIMAGE [MAPIMAGE...]]]]\n", stderr);
     return 2;
@@ -240,6 +242,11 @@ int main(int argc, char** argv) {
   volume->WaitIdle();
   Settle();
   ok = Save(frame, out + QStringLiteral("/volume.png")) && ok;
+  // The main window in either language, switched at once as the View menu's choice does it.
+  SetLanguage(vellumar::i18n::Language::kEnglish);
+  ok = Save(frame, out + QStringLiteral("/main-window-en.png")) && ok;
+  SetLanguage(vellumar::i18n::Language::kChinese);
+  ok = Save(frame, out + QStringLiteral("/main-window-zh.png")) && ok;
 
   // The largest folder, sorted by size (largest first) and scrolled to its last row by End.
   CFolderTreeModel& folders = *volume->FolderModel();

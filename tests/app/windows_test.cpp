@@ -241,7 +241,7 @@ TEST_F(WindowsTest, SampleDiskListOpenBrowseSaveCheckedAndStatistics) {
     boxes.boxes.clear();
     w->Statistics(false);
     ASSERT_TRUE(WaitFor([&] { return !boxes.boxes.empty(); }));
-    EXPECT_EQ(boxes.boxes.front().text, QString::fromStdString(StatisticsText(w->Totals())));
+    EXPECT_EQ(boxes.boxes.front().text, QString::fromStdString(StatisticsText(w->Totals()).Source()));
   }
 
   // Save the selected folder: names with its UTF-8 file, on the single-save worker.
@@ -689,7 +689,7 @@ TEST(StartUpTest, WindowPositionFile) {
   }
   EXPECT_EQ(ReadWindowPosition(QString::fromStdString(dir.File("missing.txt"))), QPoint(0, 0));
   // F1 opens a help document that exists.
-  EXPECT_TRUE(CMainFrame::HelpDocument().endsWith(QStringLiteral("/index.html")));
+  EXPECT_TRUE(CMainFrame::HelpDocument().endsWith(QStringLiteral("/index.zh_CN.html")));  // the language is Chinese
 }
 
 TEST(DestinationDialogTest, FatBoxOnlyForFatVolumesAndTheBrowsedFolder) {

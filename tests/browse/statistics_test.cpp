@@ -86,8 +86,8 @@ TEST(Statistics, TotalsAndTextsOnARealVolumeAgreeWithFind) {
   const FsNode* one = paths.at("single/one.bin");
   const FsNode* tree = paths.at("tree");
 
-  EXPECT_EQ(StatisticsText(TotalSubtree(*empty)), "文件统计： 0B在1个文件夹中包含 0个文件");
-  EXPECT_EQ(StatisticsText(TotalSubtree(*one)), "文件统计： 1.5KB在0个文件夹中包含 1个文件");
+  EXPECT_EQ(StatisticsText(TotalSubtree(*empty)).Source(), "文件统计： 0B在1个文件夹中包含 0个文件");
+  EXPECT_EQ(StatisticsText(TotalSubtree(*one)).Source(), "文件统计： 1.5KB在0个文件夹中包含 1个文件");
 
   const SizeTotals expected = FindTotals(dir.path() / "original" / "tree");
   const SizeTotals got = TotalSubtree(*tree);
@@ -117,8 +117,8 @@ TEST(Statistics, OneWorkerAtATime) {
         cv.wait(lock, [&] { return release; });
         return SizeTotals{1536, 1, 0};
       },
-      [&](const SizeTotals&, const std::string& t) { text = t; }, messages));
-  EXPECT_FALSE(StartStatistics([] { return SizeTotals{}; }, [](const SizeTotals&, const std::string&) {}, messages));
+      [&](const SizeTotals&, const MessageText& t) { text = t.Source(); }, messages));
+  EXPECT_FALSE(StartStatistics([] { return SizeTotals{}; }, [](const SizeTotals&, const MessageText&) {}, messages));
   EXPECT_TRUE(messages.Saw("正在计算，请稍后..."));
   {
     std::lock_guard lock(m);
@@ -128,7 +128,7 @@ TEST(Statistics, OneWorkerAtATime) {
   WaitForStatistics();
   EXPECT_EQ(text, "文件统计： 1.5KB在0个文件夹中包含 1个文件");
   // Once it has ended, the next one starts.
-  ASSERT_TRUE(StartStatistics([] { return SizeTotals{}; }, [&](const SizeTotals&, const std::string& t) { text = t; },
+  ASSERT_TRUE(StartStatistics([] { return SizeTotals{}; }, [&](const SizeTotals&, const MessageText& t) { text = t.Source(); },
                               messages));
   WaitForStatistics();
   EXPECT_EQ(text, "文件统计： 0B在0个文件夹中包含 0个文件");

@@ -30,8 +30,8 @@ struct Recorded {
 
 class RecordingMessages : public Messages {
  public:
-  void Show(MessageKind kind, std::string_view title, std::string_view text) override {
-    shown.push_back({kind, std::string(title), std::string(text)});
+  void Show(MessageKind kind, const MessageText& title, const MessageText& text) override {
+    shown.push_back({kind, title.Source(), text.Source()});
   }
   std::vector<Recorded> shown;
 };

@@ -97,9 +97,9 @@ class RecordingSink : public ByteSink {
 
 class CountingMessages : public Messages {
  public:
-  void Show(MessageKind, std::string_view title, std::string_view text) override {
+  void Show(MessageKind, const MessageText& title, const MessageText& text) override {
     std::lock_guard lock(mutex_);
-    ++shown[std::string(title) + ": " + std::string(text)];
+    ++shown[title.Source() + ": " + text.Source()];
   }
   std::map<std::string, int> shown;
 

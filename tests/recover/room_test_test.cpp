@@ -32,11 +32,11 @@ TEST(RoomTest, SingleSaveRefusesAnEqualTotalABatchAcceptsIt) {
 }
 
 TEST(RoomTest, RefusalTexts) {
-  EXPECT_EQ(NoRoomText(1500, SaveMode::kSingle), "即将保存 1.5 KB,磁盘空间不够！");
-  EXPECT_EQ(NoRoomText(3ull << 20, SaveMode::kSingle), "即将保存 3.0 MB,磁盘空间不够！");
-  EXPECT_EQ(NoRoomText(2ull << 30, SaveMode::kSingle), "即将保存 2.0 GB,磁盘空间不够！");
-  EXPECT_EQ(NoRoomText(2ull << 30, SaveMode::kBatch), "目标盘剩余空间不足，请重新选择盘!");
-  EXPECT_EQ(BatchTotalText(1536), "本次保存 1536 Byte");
+  EXPECT_EQ(NoRoomText(1500, SaveMode::kSingle).Source(), "即将保存 1.5 KB,磁盘空间不够！");
+  EXPECT_EQ(NoRoomText(3ull << 20, SaveMode::kSingle).Source(), "即将保存 3.0 MB,磁盘空间不够！");
+  EXPECT_EQ(NoRoomText(2ull << 30, SaveMode::kSingle).Source(), "即将保存 2.0 GB,磁盘空间不够！");
+  EXPECT_EQ(NoRoomText(2ull << 30, SaveMode::kBatch).Source(), "目标盘剩余空间不足，请重新选择盘!");
+  EXPECT_EQ(BatchTotalText(1536).Source(), "本次保存 1536 Byte");
 }
 
 // A destination that does not exist yet is measured on the volume of its nearest ancestor:

@@ -260,9 +260,9 @@ TEST(XfsSave, CheckedItemsSaveStraightIntoTheDestination) {
 // Messages that several workers of a batch may raise at once.
 class SharedMessages : public Messages {
  public:
-  void Show(MessageKind, std::string_view, std::string_view text) override {
+  void Show(MessageKind, const MessageText&, const MessageText& text) override {
     std::lock_guard lock(mutex_);
-    texts_.emplace_back(text);
+    texts_.push_back(text.Source());
   }
   std::vector<std::string> Texts() {
     std::lock_guard lock(mutex_);

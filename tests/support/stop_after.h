@@ -21,7 +21,7 @@ class StopAfter : public Progress {
   void BeginRange(uint64_t, uint64_t) override { ++reports; }
   void Step() override { ++reports; }
   void SetPosition(uint64_t) override { ++reports; }
-  void SetStatus(std::string_view) override { ++reports; }
+  void SetStatus(const MessageText&) override { ++reports; }
   bool StopRequested() const override { return reports >= k_; }
   uint64_t reports = 0;
 

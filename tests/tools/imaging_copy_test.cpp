@@ -34,7 +34,7 @@ class CountingProgress : public Progress {
   void BeginRange(uint64_t range, uint64_t) override { range_ = range; }
   void Step() override { ++steps_; }
   void SetPosition(uint64_t) override {}
-  void SetStatus(std::string_view text) override { status_ = text; }
+  void SetStatus(const MessageText& text) override { status_ = text.Source(); }
   bool StopRequested() const override { return asked_++ >= readsBeforeStop_; }
   uint64_t range_ = 0;
   std::atomic<uint64_t> steps_{0};

@@ -158,7 +158,7 @@ class LoopMount {
 // Records what the engine reports.
 class RecordingMessages : public Messages {
  public:
-  void Show(MessageKind, std::string_view, std::string_view text) override { texts.emplace_back(text); }
+  void Show(MessageKind, const MessageText&, const MessageText& text) override { texts.push_back(text.Source()); }
   bool Saw(std::string_view text) const {
     for (const auto& t : texts)
       if (t == text) return true;

@@ -20,6 +20,126 @@
         <translation>Korvane data recovery</translation>
     </message>
     <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tool</translation>
+    </message>
+    <message>
+        <source>恢复(&amp;R)</source>
+        <translation>&amp;Recover</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>视图(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>语言(&amp;L)</source>
+        <translation>&amp;Language</translation>
+    </message>
+    <message>
+        <source>inode 树损坏，按 inode 块查找！</source>
+        <translation>The inode tree is damaged: searching the inode blocks!</translation>
+    </message>
+    <message>
+        <source>超级块信息获取开错误,搜索超级块。</source>
+        <translation>The superblock could not be read: searching for a superblock copy.</translation>
+    </message>
+    <message>
+        <source>没有找到超级块。</source>
+        <translation>No superblock was found.</translation>
+    </message>
+    <message>
+        <source>根目录 inode %1 不在卷内！</source>
+        <translation>The root folder's inode %1 lies outside the volume!</translation>
+    </message>
+    <message>
+        <source>根目录 inode %1 无法读取！</source>
+        <translation>The root folder's inode %1 cannot be read!</translation>
+    </message>
+    <message>
+        <source>根目录 inode %1 不是文件夹！</source>
+        <translation>The root folder's inode %1 is not a folder!</translation>
+    </message>
+    <message>
+        <source>空闲空间树损坏，只按正在使用的文件判断块是否重用！</source>
+        <translation>The free-space tree is damaged: block reuse is judged by the files in use only!</translation>
+    </message>
+    <message>
+        <source>已删除文件的区段超出卷，已忽略！</source>
+        <translation>An extent of a deleted file lies beyond the volume and was ignored!</translation>
+    </message>
+    <message>
+        <source>已删除文件的部分数据块已被重新使用，不能完整恢复！</source>
+        <translation>Some data blocks of a deleted file have been reused: it cannot be recovered whole!</translation>
+    </message>
+    <message>
+        <source>短格式目录 inode %1 的项数超出其数据区！</source>
+        <translation>The short-form folder inode %1 holds more entries than its data area!</translation>
+    </message>
+    <message>
+        <source>inumber 与 Inode_number不等！</source>
+        <translation>inumber and Inode_number differ!</translation>
+    </message>
+    <message>
+        <source>be_bb_numrecs 大于10！</source>
+        <translation>be_bb_numrecs is greater than 10!</translation>
+    </message>
+    <message>
+        <source>XD2B中，inode id 错误！</source>
+        <translation>Wrong inode id in an XD2B block!</translation>
+    </message>
+    <message>
+        <source>%1 (共 %2 次)</source>
+        <translation>%1 (%2 times)</translation>
+    </message>
+    <message>
+        <source>文件统计： %1在%2个文件夹中包含 %3个文件</source>
+        <translation>Statistics: %1 in %2 folders holding %3 files</translation>
+    </message>
+    <message>
+        <source>即将保存 %1,磁盘空间不够！</source>
+        <translation>About to save %1: the disk has not enough free space!</translation>
+    </message>
+    <message>
+        <source>%1 打开错误！</source>
+        <translation>%1 cannot be opened!</translation>
+    </message>
+    <message>
+        <source>%1 扇区被扫描</source>
+        <translation>%1 sectors scanned</translation>
+    </message>
+    <message>
+        <source>%1 扇区完成镜像</source>
+        <translation>%1 sectors imaged</translation>
+    </message>
+    <message>
+        <source>第%1个坏扇区</source>
+        <translation>Bad sector %1</translation>
+    </message>
+    <message>
+        <source>正在提取空闲空间</source>
+        <translation>Extracting the free space</translation>
+    </message>
+    <message>
+        <source>文件打开失败：%1（%2）</source>
+        <translation>Cannot open the file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 项被找到</source>
+        <translation>%1 items found</translation>
+    </message>
+    <message>
+        <source>mft错误</source>
+        <translation>MFT error</translation>
+    </message>
+    <message>
         <source>保存当前选中文件     Ctrl+Alt+R</source>
         <translation>Save selected item     Ctrl+Alt+R</translation>
     </message>
