@@ -997,5 +997,157 @@
         <source>大小:</source>
         <translation>Size:</translation>
     </message>
+    <message>
+        <source>与其他分区重叠</source>
+        <translation>Overlaps another partition</translation>
+    </message>
+    <message>
+        <source>动态磁盘</source>
+        <translation>Dynamic disk</translation>
+    </message>
+    <message>
+        <source>卷组的卷依次排列，不表示其所在位置</source>
+        <translation>The volumes of a group are drawn one after another, not where they lie</translation>
+    </message>
+    <message>
+        <source>扇区数</source>
+        <translation>Sectors</translation>
+    </message>
+    <message>
+        <source>搜索找到的分区</source>
+        <translation>Partition found by the search</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>Unrecognised</translation>
+    </message>
+    <message>
+        <source>空闲</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>起始扇区</source>
+        <translation>Start sector</translation>
+    </message>
+    <message>
+        <source>超出磁盘末尾</source>
+        <translation>Past the end of the disk</translation>
+    </message>
+    <message>
+        <source>超出磁盘末尾（磁盘共 %1 扇区）</source>
+        <translation>Past the end of the disk (the disk has %1 sectors)</translation>
+    </message>
+    <message>
+        <source>重叠的分区</source>
+        <translation>Overlapping partitions</translation>
+    </message>
+    <message>
+        <source>卷偏移</source>
+        <translation>Volume offset</translation>
+    </message>
+    <message>
+        <source>字符</source>
+        <translation>Characters</translation>
+    </message>
+    <message>
+        <source>文件偏移</source>
+        <translation>File offset</translation>
+    </message>
+    <message>
+        <source>%1 字节无法读取</source>
+        <translation>%1 bytes unreadable</translation>
+    </message>
+    <message>
+        <source>〔%1 字节无法读取〕</source>
+        <translation>〔%1 bytes unreadable〕</translation>
+    </message>
+    <message>
+        <source>只读取了前 %1 字节</source>
+        <translation>Only the first %1 bytes were read</translation>
+    </message>
+    <message>
+        <source>图片不完整: </source>
+        <translation>Picture incomplete: </translation>
+    </message>
+    <message>
+        <source>图片数据没有结尾，文件被截断</source>
+        <translation>the picture data has no end: the file is cut short</translation>
+    </message>
+    <message>
+        <source>无法解码: %1</source>
+        <translation>Cannot decode: %1</translation>
+    </message>
+    <message>
+        <source>%1 × %2 像素</source>
+        <translation>%1 × %2 pixels</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>图片</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>文件夹: 选择其中的文件以预览</source>
+        <translation>Folder: select a file in it to preview</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>显示前 %1</source>
+        <translation>Showing the first %1</translation>
+    </message>
+    <message>
+        <source>正在读取…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>空文件</source>
+        <translation>Empty file</translation>
+    </message>
+    <message>
+        <source>读取失败: %1</source>
+        <translation>Read failed: %1</translation>
+    </message>
+    <message>
+        <source>选择一个文件以预览其内容</source>
+        <translation>Select a file to preview its contents</translation>
+    </message>
+    <message>
+        <source>* 代表任意个字符，? 代表一个字符，不分大小写；不含通配符时查找包含该文字的名称</source>
+        <translation>* stands for any characters, ? for one character, case-insensitive; without wildcards, names that contain the text are found</translation>
+    </message>
+    <message>
+        <source>只查已删除的</source>
+        <translation>Deleted items only</translation>
+    </message>
+    <message>
+        <source>找到 %1 项（共查看 %2 项）</source>
+        <translation>Found %1 items (%2 items looked at)</translation>
+    </message>
+    <message>
+        <source>查找:</source>
+        <translation>Find:</translation>
+    </message>
+    <message>
+        <source>查找文件名（可用 * 和 ?）</source>
+        <translation>Find file names (* and ? allowed)</translation>
+    </message>
+    <message>
+        <source>正在查找… 已找到 %1 项</source>
+        <translation>Searching… %1 items found</translation>
+    </message>
+    <message>
+        <source>没有可查找的文件</source>
+        <translation>No files to search</translation>
+    </message>
 </context>
 </TS>
