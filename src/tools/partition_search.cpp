@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "core/aligned_buffer.h"
 #include "core/block_device.h"
 #include "core/byte_view.h"
 #include "core/volume_view.h"
@@ -525,7 +526,7 @@ class Search {
 // Reads count sectors from first in blocks and hands every sector to the search. Block i is
 // announced before it is read; false when stopped.
 bool SweepSectors(Search& search, uint64_t first, uint64_t count, Progress& progress, bool scan) {
-  std::vector<std::byte> block(std::min(count, kBlockSectors) * SECTOR_SIZE);
+  AlignedBuffer block(std::min(count, kBlockSectors) * SECTOR_SIZE);
   for (uint64_t i = 0; i * kBlockSectors < count; ++i) {
     if (progress.StopRequested()) return false;
     progress.SetStatus(std::to_string(i * kBlockSectors) + " 扇区被扫描");
