@@ -34,8 +34,8 @@ uint32_t Scalar(const uint8_t* p, std::size_t n, uint32_t adler) {
 // byte sums of the vectors before each one, the second a multiply-add with fixed weights.
 __attribute__((target("avx2"))) uint32_t Avx2(const uint8_t* p, std::size_t n, uint32_t adler) {
   constexpr std::size_t kVectorsPerRun = kRunBytes / 32;
-  const __m256i weights = _mm256_set_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                          22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
+  const __m256i weights = _mm256_set_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                          23, 24, 25, 26, 27, 28, 29, 30, 31, 32);
   const __m256i ones = _mm256_set1_epi16(1);
   const __m256i zero = _mm256_setzero_si256();
   uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;

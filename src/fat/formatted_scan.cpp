@@ -77,7 +77,8 @@ bool ScanFormatted(FatVolumeState& state, const OemDecoder& names, Progress& pro
   } else {
     const uint32_t first = std::max<uint32_t>(kFirstDataCluster, g.fat32 ? rootCluster + 1 : kFirstDataCluster);
     if (first < g.clusterLimit) progress.BeginRange(g.clusterLimit - first, 1);
-    SweepClusters(state.view, g, first, [&scan](uint32_t cluster, ByteView bytes) { return scan.Examine(cluster, bytes); });
+    SweepClusters(state.view, g, first,
+                  [&scan](uint32_t cluster, ByteView bytes) { return scan.Examine(cluster, bytes); });
   }
   ResolveDeletedStarts(state.view, g, state.tree, {&root});
   return true;
