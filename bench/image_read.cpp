@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/aligned_buffer.h"
 #include "core/image_device.h"
 
 int main(int argc, char** argv) {
@@ -29,9 +30,9 @@ int main(int argc, char** argv) {
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
-      std::vector<std::byte> buf(chunk);
+      vellumar::AlignedBuffer buf(chunk);  // as the scans read, and as cat does
       for (uint64_t at; (at = next.fetch_add(chunk)) < device.Size();)
-        if (device.ReadAt(at, buf) < 0) failed = true;
+        if (device.ReadAt(at, buf.Span()) < 0) failed = true;
     });
   }
   for (auto& w : workers) w.join();

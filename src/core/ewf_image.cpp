@@ -2,8 +2,14 @@
 // header values are read into the image's details.
 #include <libewf.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "core/adler32.h"
+#include "core/aligned_buffer.h"
 #include "core/image_formats.h"
 #include "core/image_library.h"
 
@@ -14,8 +20,77 @@ using Error = libewf_error_t;
 using Handle = libewf_handle_t;
 namespace lib = image_library;
 
-const lib::Api<Handle, Error> kApi{libewf_handle_read_random, libewf_handle_close, libewf_handle_free,
-                                   libewf_error_backtrace_sprint, libewf_error_free};
+// The stored checksum that follows an uncompressed chunk.
+constexpr std::size_t kChecksumBytes = 4;
+
+// One chunk of the image read as stored into stored (room for the chunk and its checksum)
+// and checked: an uncompressed one against its Adler-32, a compressed one unpacked into
+// unpacked (and so checked) by libewf. nullopt when libewf cannot hand it over whole or it does
+// not check out.
+std::optional<std::span<const std::byte>> CheckedChunk(Handle* handle, uint64_t chunkStart, size32_t chunkBytes,
+                                                       std::span<std::byte> stored, AlignedBuffer& unpacked) {
+  Error* error = nullptr;
+  int8_t compressed = 0, checksumRead = 0;
+  uint32_t checksum = 0;
+  uint8_t checksumBytes[kChecksumBytes] = {};
+  ssize_t got = -1;
+  if (libewf_handle_seek_offset(handle, static_cast<off64_t>(chunkStart), SEEK_SET, &error) >= 0)
+    got = libewf_handle_read_chunk(handle, stored.data(), stored.size(), &compressed, checksumBytes, &checksum,
+                                   &checksumRead, &error);
+  if (got > 0 && compressed) {
+    size_t size = unpacked.size();
+    got = libewf_handle_prepare_read_chunk(handle, stored.data(), static_cast<size_t>(got), unpacked.data(), &size,
+                                           compressed, checksum, checksumRead, &error);
+    if (got > 0) return std::span<const std::byte>(unpacked.data(), std::min<size_t>(size, chunkBytes));
+  } else if (got > static_cast<ssize_t>(kChecksumBytes) && checksumRead) {
+    const auto bytes = std::span<const std::byte>(stored.data(), static_cast<size_t>(got) - kChecksumBytes);
+    if (bytes.size() <= chunkBytes && Adler32(bytes) == checksum) return bytes;
+  }
+  if (error) libewf_error_free(&error);
+  return std::nullopt;
+}
+
+// libewf's own positional read checks each uncompressed chunk with zlib's byte-wise Adler-32
+// and copies it through buffers of its own, at a quarter of the speed of reading the raw image.
+// Here each chunk a read touches is fetched as stored, straight into the caller's buffer when
+// the chunk and its checksum fit there, and checked; one that does not check out, or that
+// libewf cannot hand over, is read through libewf's positional read, which records its damage
+// for the unreadable check as ever.
+ssize_t ReadByChunks(Handle* handle, void* buffer, size_t size, off64_t offset, Error** error) {
+  size32_t chunkBytes = 0;
+  if (libewf_handle_get_chunk_size(handle, &chunkBytes, error) != 1 || chunkBytes == 0) {
+    if (*error) libewf_error_free(error);
+    return libewf_handle_read_random(handle, buffer, size, offset, error);
+  }
+  thread_local AlignedBuffer stored, unpacked;
+  stored.Resize(chunkBytes + kChecksumBytes);
+  unpacked.Resize(chunkBytes);
+  auto* out = static_cast<std::byte*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const uint64_t at = static_cast<uint64_t>(offset) + done;
+    const uint64_t chunkStart = at / chunkBytes * chunkBytes;
+    const uint64_t within = at - chunkStart;
+    const bool inPlace = within == 0 && size - done >= stored.size();
+    const auto chunk = CheckedChunk(handle, chunkStart, chunkBytes,
+                                    inPlace ? std::span(out + done, stored.size()) : stored.Span(), unpacked);
+    if (chunk && within < chunk->size()) {
+      const size_t n = std::min<size_t>(size - done, chunk->size() - within);
+      if (chunk->data() != out + done) std::memcpy(out + done, chunk->data() + within, n);
+      done += n;
+      continue;
+    }
+    const size_t want = std::min<size_t>(size - done, chunkBytes - within);
+    const ssize_t n = libewf_handle_read_random(handle, out + done, want, static_cast<off64_t>(at), error);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+const lib::Api<Handle, Error> kApi{ReadByChunks, libewf_handle_close, libewf_handle_free, libewf_error_backtrace_sprint,
+                                   libewf_error_free};
 
 // A header or hash value: "" when absent.
 template <typename Get, typename GetSize>

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "carve/jpeg_end.h"
+#include "core/aligned_buffer.h"
 
 namespace vellumar::fat {
 
 namespace {
 
-constexpr uint64_t kFirstPiece = 1 << 20;
+// Most pictures end inside the first piece; the window doubles from there.
+constexpr uint64_t kFirstPiece = 64 << 10;
 constexpr uint32_t kCompoundSector = 512;
 
 }  // namespace
@@ -17,12 +19,14 @@ constexpr uint32_t kCompoundSector = 512;
 std::optional<uint64_t> JpegSizeAt(const VolumeView& view, uint64_t offset, uint32_t bytesPerSector) {
   if (offset >= view.Size()) return std::nullopt;
   const uint64_t whole = std::min(kJpegWindowBytes + kJpegWindowSlack, view.Size() - offset);
-  std::vector<std::byte> window;
+  AlignedBuffer window;
   for (uint64_t length = std::min(kFirstPiece, whole);; length = std::min(length * 2, whole)) {
     const uint64_t had = window.size();
-    window.resize(length);
-    view.Read(offset + had, std::span<std::byte>(window).subspan(had));
-    const auto size = FindJpegEnd(ByteView(window), bytesPerSector);
+    AlignedBuffer grown(length);
+    std::copy_n(window.data(), had, grown.data());
+    view.Read(offset + had, grown.Span().subspan(had));
+    window = std::move(grown);
+    const auto size = FindJpegEnd(ByteView(window.data(), window.size()), bytesPerSector);
     // Every byte the rule looked at up to an answer lies inside a window that holds the answer
     // and 8 bytes more.
     if (length == whole || (size && *size + kJpegWindowSlack <= length)) return size;

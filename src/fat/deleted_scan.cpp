@@ -4,6 +4,7 @@
 
 #include "carve/jpeg_end.h"
 #include "fat/carving.h"
+#include "fat/cluster_sweep.h"
 #include "fat/directory_parser.h"
 #include "fat/fat_format.h"
 #include "fat/fat_scans.h"
@@ -131,22 +132,11 @@ bool ScanDeleted(FatVolumeState& state, const OemDecoder& names, Progress& progr
   DeletedScan scan(state, names, progress, orphans, extra, !state.foundBySearch);
   const uint32_t first = std::max<uint32_t>(kFirstDataCluster, g.fat32 ? g.rootCluster + 1 : kFirstDataCluster);
   if (first < g.clusterLimit) progress.BeginRange(g.clusterLimit - first, 1);
-  const uint64_t clusterBytes = g.ClusterBytes();
-  std::vector<std::byte> batch;
-  bool going = true;
-  for (uint32_t start = first; going && start < g.clusterLimit; start += kScanBatchClusters) {
-    const uint32_t n = std::min<uint32_t>(kScanBatchClusters, g.clusterLimit - start);
-    batch.resize(uint64_t{n} * clusterBytes);  // the view zeroes what it cannot read
-    state.view.Read(g.ClusterOffset(start), batch);
-    for (uint32_t i = 0; going && i < n; ++i) {
-      const uint32_t cluster = start + i;
-      if (scan.Visited(cluster)) {
-        progress.Step();
-        continue;
-      }
-      going = scan.Examine(cluster, ByteView(batch).Sub(uint64_t{i} * clusterBytes, clusterBytes));
-    }
-  }
+  SweepClusters(state.view, g, first, [&](uint32_t cluster, ByteView bytes) {
+    if (!scan.Visited(cluster)) return scan.Examine(cluster, bytes);
+    progress.Step();
+    return true;
+  });
   ResolveDeletedStarts(state.view, g, state.tree, {&orphans, &extra});
   return true;
 }

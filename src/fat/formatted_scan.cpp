@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "fat/cluster_sweep.h"
 #include "fat/directory_parser.h"
 #include "fat/fat_format.h"
 #include "fat/fat_scans.h"
@@ -76,15 +77,8 @@ bool ScanFormatted(FatVolumeState& state, const OemDecoder& names, Progress& pro
   } else {
     const uint32_t first = std::max<uint32_t>(kFirstDataCluster, g.fat32 ? rootCluster + 1 : kFirstDataCluster);
     if (first < g.clusterLimit) progress.BeginRange(g.clusterLimit - first, 1);
-    std::vector<std::byte> batch;
-    bool going = true;
-    for (uint32_t start = first; going && start < g.clusterLimit; start += kScanBatchClusters) {
-      const uint32_t n = std::min<uint32_t>(kScanBatchClusters, g.clusterLimit - start);
-      batch.resize(uint64_t{n} * clusterBytes);  // the view zeroes what it cannot read
-      state.view.Read(g.ClusterOffset(start), batch);
-      for (uint32_t i = 0; going && i < n; ++i)
-        going = scan.Examine(start + i, ByteView(batch).Sub(uint64_t{i} * clusterBytes, clusterBytes));
-    }
+    SweepClusters(state.view, g, first,
+                  [&scan](uint32_t cluster, ByteView bytes) { return scan.Examine(cluster, bytes); });
   }
   ResolveDeletedStarts(state.view, g, state.tree, {&root});
   return true;

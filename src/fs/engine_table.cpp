@@ -13,14 +13,17 @@ namespace {
 using EngineMaker = std::unique_ptr<FsEngine> (*)(const VolumeView& view, Messages& messages,
                                                   const SearchFindings& findings);
 
-// XFS and NTFS volumes open from their own structures.
+// XFS volumes open from their own structures.
 template <typename Engine>
 std::unique_ptr<FsEngine> Make(const VolumeView& view, Messages& messages, const SearchFindings&) {
   return std::make_unique<Engine>(view, messages);
 }
 
-std::unique_ptr<FsEngine> MakeNtfs(const VolumeView& view, Messages& messages, const SearchFindings&) {
-  return MakeNtfsEngine(view, messages);
+// An NTFS volume the search inferred from its master file table opens through that table when
+// its boot sectors are gone.
+std::unique_ptr<FsEngine> MakeNtfs(const VolumeView& view, Messages& messages, const SearchFindings& findings) {
+  if (!findings.inferred) return MakeNtfsEngine(view, messages);
+  return MakeNtfsEngine(view, messages, {findings.mftStartSector, findings.sectorsPerCluster});
 }
 
 template <FsKind kKind>

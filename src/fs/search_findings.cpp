@@ -5,8 +5,15 @@ namespace vellumar {
 SearchFindings FindingsOf(const VolumeRef& volume) {
   SearchFindings findings;
   const PartitionInfo* p = volume.partition;
-  if (volume.disk == nullptr || p == nullptr || p->foundBySearch != 1) return findings;
-  if (p->sectorsPerCluster == 0 || p->fatSectors == 0 || p->clusterBase < p->startSector) return findings;
+  if (volume.disk == nullptr || p == nullptr || p->foundBySearch != 1 || p->sectorsPerCluster == 0) return findings;
+  if (p->fsKind == FsKind::kNtfs) {
+    if (p->mftStartSector <= p->startSector || p->mftStartSector - p->startSector >= p->sectorCount) return findings;
+    findings.inferred = true;
+    findings.sectorsPerCluster = p->sectorsPerCluster;
+    findings.mftStartSector = p->mftStartSector - p->startSector;
+    return findings;
+  }
+  if (p->fatSectors == 0 || p->clusterBase < p->startSector) return findings;
   findings.inferred = true;
   findings.sectorsPerCluster = p->sectorsPerCluster;
   findings.clusterBase = p->clusterBase - p->startSector;

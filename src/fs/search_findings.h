@@ -13,13 +13,15 @@ namespace vellumar {
 struct SearchFindings {
   bool inferred = false;  // the fields below are the search's; otherwise they are empty
   uint32_t sectorsPerCluster = 0;
-  uint64_t clusterBase = 0;                // sector of cluster 0
-  uint32_t fatSectors = 0;                 // length of one allocation table, as the search estimated it
-  std::set<uint64_t> dirSectorCandidates;  // sectors of the volume where a directory began
+  uint64_t clusterBase = 0;                // FAT: sector of cluster 0
+  uint32_t fatSectors = 0;                 // FAT: length of one allocation table, as the search estimated it
+  uint64_t mftStartSector = 0;             // NTFS: sector of the master file table's record 0
+  std::set<uint64_t> dirSectorCandidates;  // FAT: sectors of the volume where a directory began
 };
 
-// The findings of a listed volume: empty unless the search inferred it, its cluster base at
-// or after its start; the disk's directory sectors that lie inside the volume.
+// The findings of a listed volume: empty unless the search inferred it. A FAT volume's
+// cluster base lies at or after its start, and it gets the disk's directory sectors that lie
+// inside it; an NTFS volume's MFT lies inside it.
 SearchFindings FindingsOf(const VolumeRef& volume);
 
 }  // namespace vellumar

@@ -63,7 +63,7 @@ class Sweep {
         volume_(volume),
         progress_(progress),
         sectors_(view.Size() / kSector),
-        carrySectors_((volume.geometryFromBoot ? volume.geometry.recordBytes : ntfs::kMaxRecordBytes) / kSector - 1) {}
+        carrySectors_((volume.geometryKnown ? volume.geometry.recordBytes : ntfs::kMaxRecordBytes) / kSector - 1) {}
 
   bool Run(uint64_t chunkSectors);
 
@@ -116,7 +116,7 @@ bool Sweep::ReadAt(const Window& w, uint64_t sector, std::span<std::byte> out) c
 }
 
 std::size_t Sweep::RecordBytesOf(ByteView slot) const {
-  if (volume_.geometryFromBoot) return volume_.geometry.recordBytes;
+  if (volume_.geometryKnown) return volume_.geometry.recordBytes;
   // Without a boot sector the record says its size: 1 + size / 512 update-sequence entries.
   const std::size_t count = slot.U16Le(ntfs::kRecordUsaCount);
   const std::size_t bytes = count > 1 ? (count - 1) * kSector : 0;

@@ -11,7 +11,16 @@
 
 namespace vellumar {
 
-// The engine over view; view and messages must outlive it.
-std::unique_ptr<FsEngine> MakeNtfsEngine(const VolumeView& view, Messages& messages);
+// What the lost-partition search saw of a volume whose boot sector it did not find: the
+// volume sector of its MFT's record 0 (1024-byte records, 512-byte sectors) and its cluster
+// size in sectors. sectorsPerCluster 0: no hint.
+struct NtfsMftHint {
+  uint64_t mftSector = 0;
+  uint32_t sectorsPerCluster = 0;
+};
+
+// The engine over view; view and messages must outlive it. The geometry comes from the boot
+// sector, else its copy, else the hint.
+std::unique_ptr<FsEngine> MakeNtfsEngine(const VolumeView& view, Messages& messages, NtfsMftHint hint = {});
 
 }  // namespace vellumar

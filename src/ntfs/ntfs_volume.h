@@ -35,10 +35,10 @@ inline constexpr uint32_t kNtfsOrphanFolderNumber = 2;
 
 struct NtfsVolume {
   NtfsGeometry geometry;
-  bool geometryFromBoot = false;  // false: the boot sector is unusable, defaults stand in
-  bool mftRunsKnown = false;      // records are located through mftRuns, else mftRecordIndex
-  std::vector<DataRun> mftRuns;   // $MFT's data runs, in VCN order
-  uint64_t mftBytes = 0;          // $MFT's data size
+  bool geometryKnown = false;    // from a boot sector or the search's hint; false: defaults stand in
+  bool mftRunsKnown = false;     // records are located through mftRuns, else mftRecordIndex
+  std::vector<DataRun> mftRuns;  // $MFT's data runs, in VCN order
+  uint64_t mftBytes = 0;         // $MFT's data size
 
   FsNode* rootFolder = nullptr;    // "根目录"
   FsNode* orphanFolder = nullptr;  // "零散目录"

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "core/aligned_buffer.h"
 #include "core/block_device.h"
 #include "core/byte_view.h"
 #include "core/volume_view.h"
@@ -25,7 +26,8 @@ namespace vellumar {
 
 namespace {
 
-constexpr uint64_t kBlockSectors = 20480;         // the scans read 10 MiB at a time
+constexpr uint64_t kBlockSectors = 20480;         // the scans step through 10 MiB blocks
+constexpr uint64_t kPieceSectors = 512;           // read 256 KiB at a time
 constexpr uint64_t kFat32BackupOffset = 6;        // BPB_BkBootSec as mkfs and Windows set it
 constexpr uint64_t kCandidateOffset = 63;         // the second candidate of a cylinder or track
 constexpr std::size_t kDirectoryPairsTried = 50;  // directory clusters paired with each one
@@ -523,18 +525,22 @@ class Search {
 };
 
 // Reads count sectors from first in blocks and hands every sector to the search. Block i is
-// announced before it is read; false when stopped.
+// announced before it is read; false when stopped. A block is read in pieces that stay in the
+// processor's cache while their sectors are tested.
 bool SweepSectors(Search& search, uint64_t first, uint64_t count, Progress& progress, bool scan) {
-  std::vector<std::byte> block(std::min(count, kBlockSectors) * SECTOR_SIZE);
+  AlignedBuffer piece(std::min(count, kPieceSectors) * SECTOR_SIZE);
   for (uint64_t i = 0; i * kBlockSectors < count; ++i) {
     if (progress.StopRequested()) return false;
     progress.SetStatus(MessageText::Format("%1 扇区被扫描", i * kBlockSectors));
     progress.SetPosition(i);
     const uint64_t blockFirst = first + i * kBlockSectors;
-    const uint64_t sectors = std::min(kBlockSectors, count - i * kBlockSectors);
-    ReadFully(search.Device(), blockFirst * SECTOR_SIZE, std::span(block.data(), sectors * SECTOR_SIZE));
-    for (uint64_t k = 0; k < sectors; ++k)
-      search.TestSector(blockFirst + k, ByteView(block.data() + k * SECTOR_SIZE, SECTOR_SIZE), scan);
+    const uint64_t blockEnd = blockFirst + std::min(kBlockSectors, count - i * kBlockSectors);
+    for (uint64_t at = blockFirst; at < blockEnd; at += kPieceSectors) {
+      const uint64_t sectors = std::min(kPieceSectors, blockEnd - at);
+      ReadFully(search.Device(), at * SECTOR_SIZE, std::span(piece.data(), sectors * SECTOR_SIZE));
+      for (uint64_t k = 0; k < sectors; ++k)
+        search.TestSector(at + k, ByteView(piece.data() + k * SECTOR_SIZE, SECTOR_SIZE), scan);
+    }
   }
   return true;
 }

@@ -59,17 +59,17 @@ struct SearchResult {
 SearchResult SearchByGeometry(DiskInfo& disk, DevicePool& pool, SearchUnit unit, uint32_t heads, Progress& progress,
                               const FoundObserver& onFound = {});
 
-// Reads count sectors from first in blocks of 10 MiB and tests every sector: NTFS boot
-// sectors (and backups at a volume's end), FAT32 boot sectors (and backups at +6) confirmed by
-// the FAT signature, FAT16 boot sectors, XFS superblocks and their copies, and FAT directory
-// clusters: their sectors go into disk.dirSectorCandidates, and two of them whose cluster
-// numbers agree on a cluster size and a cluster base give a FAT16 and a FAT32 volume from that
-// base to the end of the range (foundBySearch 1). The FAT tables (two starts of one kind)
-// and a later directory cluster give a FAT volume the same way (foundBySearch 1). An NTFS
-// master file table and its mirror that name the same clusters give an NTFS volume from where
-// their distance places cluster 0 to the end of the range (foundBySearch 1). Inferred volumes
-// already listed at their start, or whose hints lie inside a volume already recognised, are
-// not appended. The range is cut to the disk.
+// Steps through count sectors from first in blocks of 10 MiB (the progress unit) and tests
+// every sector: NTFS boot sectors (and backups at a volume's end), FAT32 boot sectors (and
+// backups at +6) confirmed by the FAT signature, FAT16 boot sectors, XFS superblocks and their
+// copies, and FAT directory clusters: their sectors go into disk.dirSectorCandidates, and two
+// of them whose cluster numbers agree on a cluster size and a cluster base give a FAT16 and a
+// FAT32 volume from that base to the end of the range (foundBySearch 1). The FAT tables (two
+// starts of one kind) and a later directory cluster give a FAT volume the same way
+// (foundBySearch 1). An NTFS master file table and its mirror that name the same clusters give
+// an NTFS volume from where their distance places cluster 0 to the end of the range
+// (foundBySearch 1). Inferred volumes already listed at their start, or whose hints lie inside
+// a volume already recognised, are not appended. The range is cut to the disk.
 SearchResult ScanSectors(DiskInfo& disk, DevicePool& pool, uint64_t first, uint64_t count, Progress& progress,
                          const FoundObserver& onFound = {});
 

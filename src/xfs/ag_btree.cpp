@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "xfs/aligned_buffer.h"
+#include "core/aligned_buffer.h"
 #include "xfs/crc32c.h"
 
 namespace vellumar {

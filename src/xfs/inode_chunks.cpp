@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "xfs/aligned_buffer.h"
+#include "core/aligned_buffer.h"
 #include "xfs/crc32c.h"
 
 namespace vellumar {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "xfs/aligned_buffer.h"
+#include "core/aligned_buffer.h"
 #include "xfs/extent_map.h"
 #include "xfs/inode.h"
 #include "xfs/xfs_engine.h"

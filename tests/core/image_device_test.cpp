@@ -253,28 +253,33 @@ TEST(ImageFormats, EwfByContentAndWithASegmentMissing) {
 }
 
 // A chunk whose checksum does not match is an I/O error of its reads; every other read
-// gives the acquired bytes.
+// gives the acquired bytes: by reads of one chunk and by reads of many, which take the chunks
+// straight into the caller's buffer.
 TEST(ImageFormats, DamagedEwfChunksAreReadErrors) {
   REQUIRE_IMAGE_FORMATS();
   test::TempDir copy;
   for (const char* f : {"segments.E01", "segments.E02", "segments.E03", "segments.E04"})
     fs::copy_file(Made().File(f), copy.File(f));
   test::WriteAt(copy.File("segments.E02"), 10 << 20, std::string(64, '\x5A'));
-  const ImageOpenResult opened = OpenImage(copy.File("segments.E01"));
-  ASSERT_TRUE(opened.device) << opened.error;
-  const std::string& bytes = RawBytes();
-  int failed = 0, wrong = 0;
-  std::string buf(32768, '\0');
-  for (uint64_t at = 0; at < bytes.size(); at += buf.size()) {
-    const int64_t n = opened.device->ReadAt(at, {reinterpret_cast<std::byte*>(buf.data()), buf.size()});
-    if (n < 0)
-      ++failed;
-    else if (bytes.compare(at, buf.size(), buf) != 0)
-      ++wrong;
+  for (const std::size_t readBytes : {std::size_t{32768}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(readBytes);
+    const ImageOpenResult opened = OpenImage(copy.File("segments.E01"));
+    ASSERT_TRUE(opened.device) << opened.error;
+    const std::string& bytes = RawBytes();
+    int failed = 0, wrong = 0;
+    std::string buf(readBytes, '\0');
+    for (uint64_t at = 0; at < bytes.size(); at += buf.size()) {
+      const std::size_t n = std::min<uint64_t>(buf.size(), bytes.size() - at);
+      const int64_t got = opened.device->ReadAt(at, {reinterpret_cast<std::byte*>(buf.data()), n});
+      if (got < 0)
+        ++failed;
+      else if (bytes.compare(at, n, buf, 0, n) != 0)
+        ++wrong;
+    }
+    EXPECT_GE(failed, 1);
+    EXPECT_LE(failed, 2);  // the reads of one chunk of 32 KiB
+    EXPECT_EQ(wrong, 0);
   }
-  EXPECT_GE(failed, 1);
-  EXPECT_LE(failed, 2);  // one chunk of 32 KiB
-  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

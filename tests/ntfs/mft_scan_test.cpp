@@ -146,14 +146,14 @@ TEST(NtfsScan, FindsTheRecordsTheMftHolds) {
     NullProgress progress;
     NtfsVolume opened;
     opened.geometry = *geometry;
-    opened.geometryFromBoot = true;
+    opened.geometryKnown = true;
     FsNode openedTop;
     ASSERT_TRUE(OpenNtfsMft(*volume.view, opened, openedTop, progress, nullptr));
     ASSERT_GT(opened.mftRecordIndex.size(), 40u);
     for (const uint64_t chunk : {kSweepChunkSectors, uint64_t{37}}) {
       NtfsVolume swept;
       swept.geometry = *geometry;
-      swept.geometryFromBoot = true;
+      swept.geometryKnown = true;
       FsNode top;
       ASSERT_TRUE(ScanNtfsVolume(*volume.view, swept, top, progress, chunk));
       EXPECT_EQ(swept.mftRecordIndex, opened.mftRecordIndex) << chunk;

@@ -9,41 +9,15 @@
 
 #include "core/byte_view.h"
 #include "ntfs_fixture.h"
+#include "ntfs_manifest_check.h"
 
 namespace vellumar {
 namespace {
 
+using test::ExpectManifestTree;
+using test::Recover;
+
 constexpr const char* kRoot = "根目录";
-
-struct Recovered {
-  std::string sha256;
-  uint64_t unreadable = 0;
-  bool ordered = true;
-  bool ok = false;
-};
-
-Recovered Recover(const FsEngine& engine, const FsNode& node) {
-  test::MemorySink sink(node.size);
-  const NodeReadResult r = engine.ReadFile(node, sink);
-  return {test::Sha256Of(sink.bytes), sink.unreadable, sink.ordered, r.ok && !r.stopped};
-}
-
-// Every manifest file at its path below start, of its size and state, with its bytes.
-void ExpectManifestTree(const FsEngine& engine, const FsNode& start, const std::string& fixture) {
-  for (const test::ManifestEntry& e : test::NtfsManifest(fixture)) {
-    SCOPED_TRACE(fixture + " " + e.path);
-    const FsNode* node = test::FindPath(start, e.path);
-    ASSERT_NE(node, nullptr);
-    EXPECT_TRUE(node->IsFile());
-    EXPECT_EQ(node->IsDeleted(), e.deleted);
-    ASSERT_EQ(node->size, e.size);
-    const Recovered r = Recover(engine, *node);
-    EXPECT_TRUE(r.ok);
-    EXPECT_TRUE(r.ordered);
-    EXPECT_EQ(r.unreadable, 0u);
-    EXPECT_EQ(r.sha256, e.sha256);
-  }
-}
 
 class NtfsFixture : public testing::TestWithParam<const char*> {};
 
