@@ -87,8 +87,9 @@ class RecordingSink : public ByteSink {
     return true;
   }
   void Unreadable(uint64_t offset, uint64_t length) override { out_.unreadable[offset] += length; }
-  void FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
+  bool FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
     out_.runs.push_back({offset, volumeOffset, length});
+    return false;
   }
 
  private:
