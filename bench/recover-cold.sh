@@ -30,9 +30,9 @@ for i, (d, f) in enumerate(names):
         os.sync()
 PY
 }
-kernel_volume "$img" 640M write_scattered || { echo "recover-cold: needs loop mounts" >&2; exit 0; }
+kernel_volume "$img" 1G write_scattered || { echo "recover-cold: needs loop mounts" >&2; exit 0; }
 dest=$BENCH_WORK/cold-out
-image_bytes=$(stat -c %s "$img")
+image_bytes=$(($(stat -c %b "$img") * 512))  # allocated: the holes of a sparse image cost cat nothing
 saved_bytes=$(awk '{s += $2} END {print s}' "$img.manifest")
 jobs=$(python3 -c 'import os; print(min(os.cpu_count(), 10))')
 
@@ -53,4 +53,4 @@ rm -rf "$dest"
 row "cold save" "50,000 files, disk order, $jobs workers" "$t_disk" "cat, cold" "$t_cat" "tree order" "$t_tree"
 row "cold save" "50,000 files, disk order, 1 worker" "$t_disk1" "cat, cold" "$t_cat" "tree order" "$t_tree1"
 throughput() { python3 -c 'import sys; b, t, i, c = map(float, sys.argv[1:]); print(f"{(b / t) / (i / c):.2f}")' "$saved_bytes" "$1" "$image_bytes" "$t_cat"; }
-echo "  saved bytes/s ÷ cat bytes/s ($((saved_bytes >> 20)) of $((image_bytes >> 20)) MiB): disk order $(throughput "$t_disk") ($jobs workers), $(throughput "$t_disk1") (1); tree order $(throughput "$t_tree") ($jobs), $(throughput "$t_tree1") (1)"
+echo "  saved bytes/s ÷ cat bytes/s (files of $((saved_bytes >> 20)) MiB, image of $((image_bytes >> 20)) MiB): disk order $(throughput "$t_disk") ($jobs workers), $(throughput "$t_disk1") (1); tree order $(throughput "$t_tree") ($jobs), $(throughput "$t_tree1") (1)"

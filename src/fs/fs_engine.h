@@ -99,6 +99,10 @@ class FsEngine {
   // Thread-safe. The default asks ReadFile through ByteSink::FromVolume.
   virtual std::optional<uint64_t> DataStart(const FsNode& node) const;
 
+  // The length bytes at volumeOffset will be read soon (files of a save in disk order): the
+  // volume may start reading them now. A hint; the default ignores it.
+  virtual void WillRead(uint64_t /*volumeOffset*/, uint64_t /*length*/) const {}
+
   // Extended attributes of a node in the user namespace.
   virtual NodeAttributes UserAttributes(const FsNode&) const { return {}; }
 

@@ -31,6 +31,30 @@ namespace {
 constexpr std::size_t kBatchFiles = 16384;
 constexpr std::size_t kBatchFolders = 256;
 
+// The bytes of the smaller files of a sorted batch (below kSpanBytes; larger ones are read
+// ahead as they are copied) are announced to the volume in spans of up to kSpanBytes, files
+// less than kGapBytes apart joined into one, kAnnouncedBytes at most a batch.
+constexpr uint64_t kSpanBytes = 8 << 20;
+constexpr uint64_t kGapBytes = 256 << 10;
+constexpr uint64_t kAnnouncedBytes = 256 << 20;
+
+// Announces where the files of a batch lie, as spans in ascending order. keys: each file's
+// start and size, sorted by start.
+void AnnounceReads(const FsEngine& engine, const std::vector<std::pair<uint64_t, uint64_t>>& keys) {
+  uint64_t from = 0, to = 0, announced = 0;
+  for (const auto& [start, size] : keys) {
+    if (size >= kSpanBytes) continue;
+    if ((announced += size) > kAnnouncedBytes) break;
+    if (to != 0 && (start > to + kGapBytes || start + size - from > kSpanBytes)) {
+      engine.WillRead(from, to - from);
+      to = 0;
+    }
+    if (to == 0) from = start;
+    to = std::max(to, start + size);
+  }
+  if (to != 0) engine.WillRead(from, to - from);
+}
+
 // Writes data at position; false with errno set when not all of it could be written.
 // written receives the bytes that were.
 bool WriteAll(int fd, const std::byte* data, uint64_t length, uint64_t position, uint64_t& written) {
@@ -371,9 +395,14 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
       }
       std::sort(keys.begin(), keys.end());
       std::vector<FileItem> sorted;
+      std::vector<std::pair<uint64_t, uint64_t>> located;
       sorted.reserve(batch.size());
-      for (const auto& key : keys) sorted.push_back(std::move(batch[key.second]));
+      for (const auto& [start, i] : keys) {
+        if (start != 0) located.emplace_back(start, batch[i].node->size);
+        sorted.push_back(std::move(batch[i]));
+      }
       batch = std::move(sorted);
+      AnnounceReads(engine, located);
     }
     for (FileItem& f : batch) {
       files.Run([&, &n = *f.node, folder = std::move(f.folder), name = std::move(f.name)] { saveFile(n, folder, name); });
