@@ -81,3 +81,46 @@ PY
   fi
   echo "$img"
 }
+
+SAVE_BENCH=${SAVE_BENCH:-$bench_dir/../build/release/bench/save_bench}
+
+# best_save ARGS...: the best of BENCH_REPEAT timings that save_bench prints for ARGS (its
+# DEST, the third argument, is removed before each run).
+best_save() {
+  [ -x "$SAVE_BENCH" ] || { echo "no save_bench at $SAVE_BENCH (set SAVE_BENCH)" >&2; exit 1; }
+  local best="" t
+  for _ in $(seq "$BENCH_REPEAT"); do
+    rm -rf "$3"
+    t=$("$SAVE_BENCH" "$@")
+    best=$(python3 -c 'import sys; a = sys.argv[1:]; print(min(map(float, [x for x in a if x])))' "$t" "$best")
+  done
+  echo "$best"
+}
+
+# drop_cache FILE: FILE's pages leave the page cache.
+drop_cache() { python3 -c 'import os, sys; fd = os.open(sys.argv[1], os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)' "$1"; }
+
+# check_manifest MANIFEST DIR WHAT: the SHA-256 of every file below DIR against MANIFEST,
+# printed as one line; the benchmark fails on any difference.
+check_manifest() { echo "  $3: $(python3 "$bench_dir/tree_manifest.py" --check "$1" "$2")"; }
+
+# kernel_volume IMAGE SIZE WRITER: a volume made by mkfs.xfs and filled through a loop mount
+# by the command WRITER (run with the mount point as its argument), with its manifest in
+# IMAGE.manifest. False when loop mounts cannot be made here.
+kernel_volume() {
+  local img=$1 size=$2 mnt
+  shift 2
+  [ -f "$img" ] && return 0
+  mnt=$(mktemp -d)
+  truncate -s "$size" "$img"
+  mkfs.xfs -f -q "$img"
+  if ! mount -o loop "$img" "$mnt" 2>/dev/null; then
+    rm -f "$img"
+    rmdir "$mnt"
+    return 1
+  fi
+  "$@" "$mnt"
+  python3 "$bench_dir/tree_manifest.py" "$mnt" >"$img.manifest"
+  umount "$mnt"
+  rmdir "$mnt"
+}

@@ -1,36 +1,52 @@
 #!/usr/bin/env bash
-# Recovery of large files: `vellumar recover /large` (6 files, 384 MiB) against dd of the same
-# bytes of the image into the same destination folder; peer: cp from a read-only loop mount
-# (the kernel's XFS), when loop devices can be used.
+# Recovery of large files: the copy of a 512 MiB file of a kernel-written volume with the
+# volume already open (save_bench) and `vellumar recover` of it end to end, against dd bs=1M
+# of the same byte count into the same destination folder; peer: cp from a read-only loop
+# mount. The volume also holds a 128 MiB file with holes (one at its end); every recovered
+# file is checked against the manifest of what was written.
 source "$(dirname "$0")/common.sh"
 
-img=$BENCH_WORK/recover.img
-if [ ! -f "$img" ]; then
-  make_source_tree "$BENCH_WORK/recover-src" 384 6 0 0
-  write_proto "$BENCH_WORK/recover-src" "$BENCH_WORK/recover.proto"
-  make_volume "$img" 1G "$BENCH_WORK/recover.proto"
-  rm -rf "$BENCH_WORK/recover-src"
-fi
+img=$BENCH_WORK/large.img
+write_large() {
+  python3 - "$1" <<'PY'
+import os, sys
+root = sys.argv[1]
+chunk = os.urandom(1 << 20)
+with open(f"{root}/big.bin", "wb") as f:
+    for m in range(512):
+        f.write(chunk[m % 4001:] + chunk[:m % 4001])
+with open(f"{root}/sparse.bin", "wb") as f:
+    for at in (0, 64):
+        f.seek(at << 20)
+        for m in range(32):
+            f.write(chunk[m * 7:] + chunk[:m * 7])
+    f.truncate(128 << 20)
+PY
+}
+kernel_volume "$img" 1536M write_large || { echo "recover: needs loop mounts" >&2; exit 0; }
 cat "$img" >/dev/null
-dest=$BENCH_WORK/recover-out
-
-# The data of /large lies in one run from its first file's first block (protofile allocation).
+dest=$BENCH_WORK/large-out
+bytes=$((512 << 20))
 bs=$(xfs_db -r -c 'sb 0' -c 'p blocksize' "$img" | awk '{print $3}')
-first=$(xfs_db -r -c 'path /large/file-000.bin' -c 'bmap' "$img" | awk 'NR == 1 {print $5}')
-bytes=$((384 * 1048576))
+first=$(xfs_db -r -c 'path /big.bin' -c 'bmap' "$img" | awk 'NR == 1 {print $5}')
 
-read -r t_dd _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && dd if="$2" of="$1/copy" bs=4M iflag=skip_bytes,count_bytes skip="$3" count="$4" status=none' \
+read -r t_dd _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && dd if="$2" of="$1/copy" bs=1M iflag=skip_bytes,count_bytes skip="$3" count="$4" status=none' \
   _ "$dest" "$img" $((first * bs)) "$bytes")
-t_rec_out=$(measure sh -c 'rm -rf "$1" && mkdir "$1" && exec "$2" -i "$3" recover /large -o "$1"' _ "$dest" "$VELLUMAR" "$img")
-read -r t_rec _ <<<"$t_rec_out"
+t_copy=$(best_save "$img" /big.bin "$dest/big.bin")
+read -r t_rec _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && exec "$2" -i "$3" --quiet recover /big.bin -o "$1"' _ "$dest" "$VELLUMAR" "$img")
 peer=()
 mnt=$BENCH_WORK/mnt
 mkdir -p "$mnt"
 if mount -o ro,loop "$img" "$mnt" 2>/dev/null; then
-  t_cp_out=$(measure sh -c 'rm -rf "$1" && mkdir "$1" && cp -r "$2" "$1/"' _ "$dest" "$mnt/large")
-read -r t_cp _ <<<"$t_cp_out"
+  read -r t_cp _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && cp "$2" "$1/"' _ "$dest" "$mnt/big.bin")
   umount "$mnt"
   peer=("cp from loop mount" "$t_cp")
 fi
+row "recover" "copy of 512 MiB, volume open" "$t_copy" "dd bs=1M" "$t_dd" "${peer[@]}"
+row "recover" "recover 512 MiB end to end" "$t_rec" "dd bs=1M" "$t_dd" "${peer[@]}"
+echo "  speed ÷ dd speed: copy $(ratio "$t_dd" "$t_copy"), end to end $(ratio "$t_dd" "$t_rec")"
 rm -rf "$dest"
-row "recover" "recover /large, 384 MiB, $(python3 -c "print(f'{384 / $t_rec:.0f}')") MiB/s" "$t_rec" "dd" "$t_dd" "${peer[@]}"
+"$VELLUMAR" -i "$img" --quiet recover / -o "$dest" >/dev/null
+check_manifest "$img.manifest" "$dest" "recover / (big.bin, sparse.bin)"
+echo "  sparse.bin: $(stat -c '%s bytes, %b blocks of %B allocated' "$dest/sparse.bin")"
+rm -rf "$dest"

@@ -5,9 +5,11 @@
 // written is listed in a DFXML file with its source and its SHA-256.
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
@@ -26,7 +28,8 @@ struct RecoverOptions {
   std::string destination;
   std::string scan;
   bool noFat = false;
-  int jobs = SaveScheduler::kMaxBatchThreads;
+  // One worker per core, at most as many as a batch has slots.
+  int jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, SaveScheduler::kMaxBatchThreads);
   std::string report;
 };
 
@@ -142,7 +145,7 @@ void AddRecoverCommand(CLI::App& app, CliContext& context) {
       ->type_name("KIND");
   recover->add_flag("--no-fat", options->noFat,
                     "Read files from consecutive clusters instead of following the FAT (FAT volumes)");
-  recover->add_option("--jobs", options->jobs, "Files copied at once (1 to 10)")
+  recover->add_option("--jobs", options->jobs, "Files copied at once (1 to 10; default: one per core, at most 10)")
       ->check(CLI::Range(1, SaveScheduler::kMaxBatchThreads))
       ->type_name("N");
   recover->add_option("--report", options->report, "Write a DFXML report of every item written, with its SHA-256")

@@ -52,6 +52,9 @@ class FileDevice : public WritableDevice {
 
   uint64_t Size() const override { return size_; }
   const std::string& Path() const override { return path_; }
+  void WillRead(uint64_t offset, uint64_t length) const override {
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+  }
 
  private:
   int fd_;

@@ -31,6 +31,9 @@ class RangeView : public VolumeView {
     return r;
   }
   uint64_t Size() const override { return length_; }
+  void WillRead(uint64_t offset, uint64_t length) const override {
+    if (offset < length_) device_.WillRead(start_ + offset, std::min(length, length_ - offset));
+  }
 
  private:
   const BlockDevice& device_;

@@ -25,6 +25,8 @@ class VolumeView {
   virtual ReadOutcome Read(uint64_t offset, std::span<std::byte> out) const = 0;
   // Length of the volume in bytes.
   virtual uint64_t Size() const = 0;
+  // The length bytes at offset will be read soon: the devices may start reading them now.
+  virtual void WillRead(uint64_t /*offset*/, uint64_t /*length*/) const {}
 };
 
 // A partition, a region or a dynamic volume (any memberLayout, read through the layout

@@ -45,6 +45,7 @@ class FatEngine : public FsEngine {
   bool ShowsRoot() const override { return false; }
   NodeReadResult ReadFile(const FsNode& node, ByteSink& sink) const override;
   bool NamesNeedFixing() const override { return true; }
+  void WillRead(uint64_t volumeOffset, uint64_t length) const override { state_.view.WillRead(volumeOffset, length); }
   std::optional<std::string> ReadLinkTarget(const FsNode& node, std::string* reason) const override;
 
   // Live files are read along their FAT chains, or from consecutive clusters.

@@ -19,7 +19,7 @@ bool Clean(const ReadOutcome& outcome, uint64_t length) {
 // are delivered, the others reported unreadable. False when the sink asked to stop.
 bool Deliver(const VolumeView& view, uint64_t volumeOffset, uint64_t fileOffset, uint64_t length, uint64_t clusterBytes,
              std::vector<std::byte>& buffer, ByteSink& sink, NodeReadResult& result) {
-  sink.FromVolume(fileOffset, volumeOffset, length);
+  if (sink.FromVolume(fileOffset, volumeOffset, length)) return true;  // the sink has them
   buffer.resize(length);
   const bool whole = Clean(view.Read(volumeOffset, buffer), length);
   const uint64_t step = whole || clusterBytes == 0 ? length : clusterBytes;

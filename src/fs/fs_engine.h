@@ -43,8 +43,9 @@ class ByteSink {
   virtual void Unreadable(uint64_t offset, uint64_t length) = 0;
   // The length bytes of the file at offset are stored on the volume at volumeOffset (a byte
   // run), told before they are read; stored bytes that are not a plain copy (resident,
-  // compressed) are not told.
-  virtual void FromVolume(uint64_t /*offset*/, uint64_t /*volumeOffset*/, uint64_t /*length*/) {}
+  // compressed) are not told. True: the sink does not want them read (it only asks where
+  // the bytes lie); the engine neither reads nor delivers them and goes on after them.
+  virtual bool FromVolume(uint64_t /*offset*/, uint64_t /*volumeOffset*/, uint64_t /*length*/) { return false; }
 };
 
 // What the delivery of one node came to.
@@ -92,6 +93,16 @@ class FsEngine {
   // The target of a link node; nullopt with reason when it cannot be read.
   virtual std::optional<std::string> ReadLinkTarget(const FsNode& node, std::string* reason) const = 0;
 
+  // Where a file node's bytes begin on the volume (the volume offset of its first stored
+  // run, in file order), so that a save of many files can read them in the order they lie;
+  // nullopt when it has none or it is not known. Reads no file bytes and reports nothing.
+  // Thread-safe. The default asks ReadFile through ByteSink::FromVolume.
+  virtual std::optional<uint64_t> DataStart(const FsNode& node) const;
+
+  // The length bytes at volumeOffset will be read soon (files of a save in disk order): the
+  // volume may start reading them now. A hint; the default ignores it.
+  virtual void WillRead(uint64_t /*volumeOffset*/, uint64_t /*length*/) const {}
+
   // Extended attributes of a node in the user namespace.
   virtual NodeAttributes UserAttributes(const FsNode&) const { return {}; }
 
@@ -108,6 +119,24 @@ class FsEngine {
   // are reported now. Build ends its own operation.
   virtual void EndOperation() const {}
 };
+
+inline std::optional<uint64_t> FsEngine::DataStart(const FsNode& node) const {
+  // Takes the position of the first run and refuses every run's bytes; bytes that are no
+  // plain run (resident, compressed) end the read at once.
+  class Locating : public ByteSink {
+   public:
+    bool Write(uint64_t, std::span<const std::byte>) override { return false; }
+    void Unreadable(uint64_t, uint64_t) override {}
+    bool FromVolume(uint64_t, uint64_t volumeOffset, uint64_t) override {
+      if (!first) first = volumeOffset;
+      return true;
+    }
+    std::optional<uint64_t> first;
+  } sink;
+  if (!node.IsFile() || node.IsSymlink() || node.size == 0) return std::nullopt;
+  ReadFile(node, sink);
+  return sink.first;
+}
 
 // The engine for kind over view, or nullptr when this build has none for it. view and
 // messages must outlive the engine. findings: what the lost-partition search recorded of a

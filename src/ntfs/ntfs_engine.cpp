@@ -60,6 +60,8 @@ class NtfsEngine : public FsEngine {
     return ReadNtfsFile(view_, volume_, node, sink);
   }
 
+  void WillRead(uint64_t volumeOffset, uint64_t length) const override { view_.WillRead(volumeOffset, length); }
+
   std::optional<std::string> ReadLinkTarget(const FsNode&, std::string* reason) const override {
     if (reason != nullptr) *reason = "NTFS nodes are never links here";
     return std::nullopt;

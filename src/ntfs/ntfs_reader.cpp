@@ -26,7 +26,7 @@ class Delivery {
   // Copies length bytes at a volume offset to a file offset; pieces that cannot be read are
   // reported unreadable, the rest delivered. False when the sink stopped.
   bool Copy(uint64_t volumeOffset, uint64_t fileOffset, uint64_t length) {
-    sink_.FromVolume(fileOffset, volumeOffset, length);
+    if (sink_.FromVolume(fileOffset, volumeOffset, length)) return true;  // the sink has them
     for (uint64_t done = 0; done < length;) {
       const uint64_t n = std::min(kBlockBytes, length - done);
       buffer_.resize(n);

@@ -26,6 +26,35 @@ namespace vellumar {
 
 namespace {
 
+// A batch of files ends at this many files, or at this many folders they go into (each held
+// open until its files are written).
+constexpr std::size_t kBatchFiles = 16384;
+constexpr std::size_t kBatchFolders = 256;
+
+// The bytes of the smaller files of a sorted batch (below kSpanBytes; larger ones are read
+// ahead as they are copied) are announced to the volume in spans of up to kSpanBytes, files
+// less than kGapBytes apart joined into one, kAnnouncedBytes at most a batch.
+constexpr uint64_t kSpanBytes = 8 << 20;
+constexpr uint64_t kGapBytes = 256 << 10;
+constexpr uint64_t kAnnouncedBytes = 256 << 20;
+
+// Announces where the files of a batch lie, as spans in ascending order. keys: each file's
+// start and size, sorted by start.
+void AnnounceReads(const FsEngine& engine, const std::vector<std::pair<uint64_t, uint64_t>>& keys) {
+  uint64_t from = 0, to = 0, announced = 0;
+  for (const auto& [start, size] : keys) {
+    if (size >= kSpanBytes) continue;
+    if ((announced += size) > kAnnouncedBytes) break;
+    if (to != 0 && (start > to + kGapBytes || start + size - from > kSpanBytes)) {
+      engine.WillRead(from, to - from);
+      to = 0;
+    }
+    if (to == 0) from = start;
+    to = std::max(to, start + size);
+  }
+  if (to != 0) engine.WillRead(from, to - from);
+}
+
 // Writes data at position; false with errno set when not all of it could be written.
 // written receives the bytes that were.
 bool WriteAll(int fd, const std::byte* data, uint64_t length, uint64_t position, uint64_t& written) {
@@ -100,8 +129,9 @@ class FileSink : public ByteSink {
   void Unreadable(uint64_t offset, uint64_t length) override {
     if (recorder_) recorder_->Unreadable(offset, length);
   }
-  void FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
+  bool FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
     if (recorder_) recorder_->FromVolume(offset, volumeOffset, length);
+    return false;
   }
   // The report's account of this file, kept from now on.
   void Record(ContentRecorder* recorder) { recorder_ = recorder; }
@@ -116,10 +146,11 @@ class FileSink : public ByteSink {
     }
     return true;
   }
-  // Holes at the end, and the last block cut; then keep runs on the descriptor and the file
-  // is closed. False with writeError set when the cut or the close failed.
+  // The length set where the bytes written do not end at the size (a hole at the end);
+  // then keep runs on the descriptor and the file is closed. False with writeError set when
+  // the cut or the close failed.
   bool Finish(uint64_t size, const std::function<void(int fd)>& keep) {
-    if (::ftruncate(file_.fd(), static_cast<off_t>(size)) != 0) {
+    if (writtenEnd_ != size && ::ftruncate(file_.fd(), static_cast<off_t>(size)) != 0) {
       writeError_ = std::strerror(errno);
       return false;
     }
@@ -303,7 +334,7 @@ std::string NotCopiedReason(const FsNode& node) {
 
 bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& destinationFolder, Progress& progress,
               int32_t batchStep, BatchByteCounter* counter, std::vector<ItemFailure>* failures, SaveTally* tally,
-              FileWorkers* workers, HardLinks* links, WrittenRecords* records) {
+              FileWorkers* workers, HardLinks* links, WrittenRecords* records, ReadOrder order) {
   struct Pending {
     const FsNode* node;
     std::shared_ptr<DestinationFolder> folder;  // the open folder it goes into
@@ -331,9 +362,9 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
                             const std::string& name) {
     std::vector<ItemFailure> fileFailures;
     SaveTally fileTally;
-    // A file still queued when the stop came is not begun (one copied at once was asked).
+    // A file still waiting when the stop came is not begun.
     const bool saved =
-        (workers == nullptr || !progress.StopRequested()) &&
+        !progress.StopRequested() &&
         SaveFile(engine, n, folder, name, progress, batchStep, counter, &fileFailures, fileTally, links, records);
     if (!saved && fileFailures.empty() && fileTally.damaged.empty()) {
       fileFailures.push_back({folder->PathOf(name), "stopped before it was written"});
@@ -343,17 +374,46 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
     if (failures) failures->insert(failures->end(), fileFailures.begin(), fileFailures.end());
     AddTally(written, std::move(fileTally));
   };
-  struct FurtherName {
+  struct FileItem {
     const FsNode* node;
     std::shared_ptr<DestinationFolder> folder;
     std::string name;
   };
-  std::vector<FurtherName> furtherNames;  // saved after the first copies
+  std::vector<FileItem> furtherNames;  // saved after the first copies
   // Declared last: waits for the file tasks before the walk's state goes.
   TaskGroup files(workers);
+  // Files met by the walk, handed on in batches: in disk order, each batch sorted by where
+  // its files' bytes begin on the volume (files without stored runs first).
+  std::vector<FileItem> batch;
+  std::size_t batchFolders = 0;  // folders the batch holds open
+  const auto flush = [&] {
+    if (order == ReadOrder::kDisk && batch.size() > 1 && !progress.StopRequested()) {
+      std::vector<std::pair<uint64_t, std::size_t>> keys;
+      keys.reserve(batch.size());
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        keys.emplace_back(engine.DataStart(*batch[i].node).value_or(0), i);
+      }
+      std::sort(keys.begin(), keys.end());
+      std::vector<FileItem> sorted;
+      std::vector<std::pair<uint64_t, uint64_t>> located;
+      sorted.reserve(batch.size());
+      for (const auto& [start, i] : keys) {
+        if (start != 0) located.emplace_back(start, batch[i].node->size);
+        sorted.push_back(std::move(batch[i]));
+      }
+      batch = std::move(sorted);
+      AnnounceReads(engine, located);
+    }
+    for (FileItem& f : batch) {
+      files.Run([&, &n = *f.node, folder = std::move(f.folder), name = std::move(f.name)] { saveFile(n, folder, name); });
+    }
+    batch.clear();
+    batchFolders = 0;
+  };
   std::vector<Pending> pending{{&node, std::move(top)}};
   while (!pending.empty()) {
     if (progress.StopRequested()) {
+      flush();  // its files are reported as not begun
       // What the stop left: each pending item once (a folder stands for everything below it).
       for (const Pending& left : pending) {
         fail(left.node->parent ? left.folder->PathOf(SafeComponent(left.node->name)) : left.folder->path(),
@@ -389,15 +449,18 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
       if (links && !links->Claim(n)) {
         furtherNames.push_back({&n, std::move(item.folder), std::move(name)});
       } else {
-        files.Run([&, &n = n, folder = std::move(item.folder), name = std::move(name)] { saveFile(n, folder, name); });
+        if (batch.empty() || batch.back().folder != item.folder) ++batchFolders;
+        batch.push_back({&n, std::move(item.folder), std::move(name)});
+        if (batch.size() >= kBatchFiles || batchFolders >= kBatchFolders) flush();
       }
     } else {
       fail(isRoot ? item.folder->path() : item.folder->PathOf(name), NotCopiedReason(n));
     }
   }
+  flush();
   files.Wait();
   // Once every first copy is written: the further names of hard-linked files link to them.
-  for (const FurtherName& further : furtherNames) {
+  for (const FileItem& further : furtherNames) {
     if (progress.StopRequested()) {
       fail(further.folder->PathOf(further.name), "stopped before it was written");
       continue;

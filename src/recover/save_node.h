@@ -18,6 +18,12 @@ namespace vellumar {
 
 class FileWorkers;
 
+// The order in which a save reads the files it meets.
+enum class ReadOrder : uint8_t {
+  kDisk,  // in batches, each sorted by where its files' bytes begin on the volume
+  kTree,  // as the walk meets them
+};
+
 // One item that could not be written.
 struct ItemFailure {
   std::string path;  // the item's label or the destination path meant
@@ -56,9 +62,10 @@ struct SaveTally {
 // them (several copied at once); without, it copies each file itself. With links, a further
 // name of a hard-linked file already written in the same save becomes a hard link to it.
 // With records, every file and link written (damaged ones too) is recorded for the report.
+// order: the files the walk meets are read in disk order (the default) or in tree order.
 bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& destinationFolder, Progress& progress,
               int32_t batchStep, BatchByteCounter* counter = nullptr, std::vector<ItemFailure>* failures = nullptr,
               SaveTally* tally = nullptr, FileWorkers* workers = nullptr, HardLinks* links = nullptr,
-              WrittenRecords* records = nullptr);
+              WrittenRecords* records = nullptr, ReadOrder order = ReadOrder::kDisk);
 
 }  // namespace vellumar

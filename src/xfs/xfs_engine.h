@@ -25,6 +25,10 @@ class XfsEngine : public FsEngine {
   // outside the volume is reported unreadable. A deleted file delivers the extents the scan
   // found free; its blocks in use by another are reported unreadable.
   NodeReadResult ReadFile(const FsNode& node, ByteSink& sink) const override;
+  // The first extent in file order of an extent-list map (or of a deleted file's kept map);
+  // nullopt for a block-map btree, whose walk may report damage.
+  std::optional<uint64_t> DataStart(const FsNode& node) const override;
+  void WillRead(uint64_t volumeOffset, uint64_t length) const override { view_.WillRead(volumeOffset, length); }
   std::optional<std::string> ReadLinkTarget(const FsNode& node, std::string* reason) const override;
   // The user attributes of the attribute fork, in whatever form (src/xfs/attributes.cpp).
   NodeAttributes UserAttributes(const FsNode& node) const override;

@@ -2,10 +2,12 @@
 // its size; holes and unwritten extents are left out; every range that could not be read is
 // reported. Where a damaged map has extents overlapping, the first in file order wins.
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/aligned_buffer.h"
+#include "core/read_ahead.h"
 #include "xfs/extent_map.h"
 #include "xfs/inode.h"
 #include "xfs/xfs_engine.h"
@@ -14,8 +16,11 @@ namespace vellumar {
 
 namespace {
 
-// Large extents stream through one buffer of this size.
+// Extents stream through one buffer of this size; from kReadAheadFrom bytes on, a helper
+// reads kAheadChunk pieces ahead while the sink writes.
 constexpr uint64_t kCopyChunk = 0x500000;
+constexpr uint64_t kAheadChunk = 1 << 20;
+constexpr uint64_t kReadAheadFrom = 8 << 20;
 
 bool ReadClean(const ReadOutcome& outcome, uint64_t wanted) {
   return outcome.ok && outcome.missingBytes == 0 && outcome.bytesRead == wanted;
@@ -69,18 +74,28 @@ class FileDelivery {
       Lost(start, length);
       return true;
     }
-    sink_.FromVolume(start, source, length);
+    if (sink_.FromVolume(start, source, length)) return true;  // the sink has them
+    if (length >= kReadAheadFrom) {
+      ReadAhead ahead(view_, source, length, kAheadChunk);
+      while (const auto chunk = ahead.Next()) {
+        if (!DeliverChunk(source + chunk->at, start + chunk->at, chunk->bytes, chunk->outcome)) return false;
+      }
+      return true;
+    }
     for (uint64_t done = 0; done < length; done += kCopyChunk) {
       const uint64_t n = std::min(kCopyChunk, length - done);
       if (buffer_.size() < n) buffer_.Resize(std::max<uint64_t>(n, std::min(length, kCopyChunk)));
       const std::span<std::byte> chunk = buffer_.Span().first(n);
-      if (ReadClean(view_.Read(source + done, chunk), n)) {
-        if (!Deliver(start + done, chunk)) return false;
-      } else if (!DeliverBlockByBlock(source + done, start + done, chunk)) {
-        return false;
-      }
+      if (!DeliverChunk(source + done, start + done, chunk, view_.Read(source + done, chunk))) return false;
     }
     return true;
+  }
+
+  // A chunk read from source with outcome, delivered at start (again block by block when it
+  // did not read cleanly). False stops.
+  bool DeliverChunk(uint64_t source, uint64_t start, std::span<std::byte> chunk, const ReadOutcome& outcome) {
+    if (ReadClean(outcome, chunk.size())) return Deliver(start, chunk);
+    return DeliverBlockByBlock(source, start, chunk);
   }
 
   // Logical blocks [first, end) whose mapping was lost: unreadable below the size and past
@@ -158,7 +173,38 @@ NodeReadResult Refused(const char* reason) {
   return result;
 }
 
+// The volume offset of the first written extent in file order below size.
+std::optional<uint64_t> FirstExtentStart(const CXfsVolume& volume, const std::vector<XfsExtent>& extents,
+                                         uint64_t size) {
+  const XfsExtent* first = nullptr;
+  for (const XfsExtent& e : extents) {
+    if (e.unwritten || e.blockCount == 0 || e.logicalBlock * volume.superblock.blockSize >= size) continue;
+    if (first == nullptr || e.logicalBlock < first->logicalBlock) first = &e;
+  }
+  uint64_t offset = 0, length = 0;
+  if (first == nullptr || !ExtentByteRange(volume, *first, offset, length)) return std::nullopt;
+  return offset;
+}
+
 }  // namespace
+
+std::optional<uint64_t> XfsEngine::DataStart(const FsNode& node) const {
+  if (!node.IsFile() || node.IsSymlink() || node.size == 0) return std::nullopt;
+  if (node.IsDeleted()) {
+    if (node.handle == 0 || node.handle > volume_.deletedData.size()) return std::nullopt;
+    return FirstExtentStart(volume_, volume_.deletedData[node.handle - 1].extents, node.size);
+  }
+  std::vector<std::byte> bytes;
+  if (!volume_.ReadInodeBytes(view_, node.number, bytes)) return std::nullopt;
+  const auto inode = DecodeInode(ByteView(bytes), volume_.superblock);
+  if (!inode || inode->format != xfs_format::kExtents) return std::nullopt;
+  std::vector<XfsExtent> extents;
+  WalkDataFork(volume_, view_, *inode, node.number, [&](const XfsExtent& e) {
+    extents.push_back(e);
+    return true;
+  });
+  return FirstExtentStart(volume_, extents, node.size);
+}
 
 NodeReadResult XfsEngine::ReadFile(const FsNode& node, ByteSink& sink) const {
   if (node.IsDeleted()) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -87,8 +88,9 @@ class RecordingSink : public ByteSink {
     return true;
   }
   void Unreadable(uint64_t offset, uint64_t length) override { out_.unreadable[offset] += length; }
-  void FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
+  bool FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
     out_.runs.push_back({offset, volumeOffset, length});
+    return false;
   }
 
  private:
@@ -386,6 +388,29 @@ TEST_P(FaultInjection, UnreadableFileDataIsListedDamagedWithItsByteCount) {
   }
   EXPECT_EQ(SaveAll(device), expected);
   EXPECT_GT(device.ErrorReads(), 0u);
+}
+
+// Where a file's bytes begin, as every engine tells it for the disk order of a save, is the
+// first run its read delivers (XFS does not walk a block-map btree for it), and telling it
+// reports nothing.
+TEST_P(FaultInjection, DataStartIsWhereTheFirstRunLies) {
+  const auto o = Open(*device_, kind_, ScanKind::kOpen);
+  const auto& ref = references_[ScanKind::kOpen].files;
+  std::size_t located = 0;
+  for (const auto& [path, node] : Files(*o->engine)) {
+    const std::vector<ByteRun>& runs = ref.at(path).runs;
+    const std::optional<uint64_t> start = o->engine->DataStart(*node);
+    if (start) {
+      ASSERT_FALSE(runs.empty()) << path;
+      EXPECT_EQ(*start, runs.front().volumeOffset) << path;
+      ++located;
+    } else {
+      EXPECT_TRUE(runs.empty() || kind_ == FsKind::kXfs) << path;
+    }
+  }
+  EXPECT_GT(located, 5u);
+  o->engine->EndOperation();
+  EXPECT_TRUE(o->messages.shown.empty());
 }
 
 TEST_P(FaultInjection, UnreadableMetadataLosesNoReadableByteAndEnds) {

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "recover/destination_file.h"
@@ -56,6 +57,10 @@ class ScriptedEngine : public FsEngine {
 
   NodeReadResult ReadFile(const FsNode& node, ByteSink& sink) const override {
     NodeReadResult result;
+    {
+      const std::lock_guard lock(readMutex_);
+      reads.push_back(node.name);
+    }
     if (const auto hook = beforeRead.find(node.number); hook != beforeRead.end()) hook->second();
     const Script& s = scripts.at(node.number);
     if (!s.refusal.empty()) {
@@ -74,6 +79,11 @@ class ScriptedEngine : public FsEngine {
       }
     }
     return result;
+  }
+  // Where positions places the node; the rest are not located.
+  std::optional<uint64_t> DataStart(const FsNode& node) const override {
+    const auto it = positions.find(node.number);
+    return it == positions.end() ? std::nullopt : std::optional(it->second);
   }
   NodeAttributes UserAttributes(const FsNode& node) const override {
     const auto it = attributes.find(node.number);
@@ -98,9 +108,12 @@ class ScriptedEngine : public FsEngine {
   std::map<uint64_t, Script> scripts;
   std::map<uint64_t, std::function<void()>> beforeRead;  // runs as the node's read begins
   std::map<uint64_t, NodeAttributes> attributes;
+  std::map<uint64_t, uint64_t> positions;  // node number → volume offset of its bytes
+  mutable std::vector<std::string> reads;  // names of the files read, in the order read
   mutable int operationsEnded = 0;
 
  private:
+  mutable std::mutex readMutex_;
   FsNode root_;
   uint64_t lastNumber_ = 100;
 };
@@ -459,21 +472,54 @@ TEST(SaveNode, AFullDestinationLeavesNoFileLookingWhole) {
 
 TEST(SaveNode, AStopInABatchLetsTheRunningFileFinish) {
   SmallVolume v;
-  // Not stopped for the root and the first file's start; stopped from then on.
-  class StopsAfterTwoQuestions : public NullProgress {
+  // The stop comes while the first file is read.
+  class StopFlag : public NullProgress {
    public:
-    bool StopRequested() const override { return ++asked > 2; }
-    mutable int asked = 0;
+    bool StopRequested() const override { return stop; }
+    bool stop = false;
   } progress;
+  v.engine.beforeRead[v.f1->number] = [&] { progress.stop = true; };
   BatchByteCounter counter;
   std::vector<ItemFailure> failures;
   EXPECT_FALSE(SaveNode(v.engine, v.engine.Root(), v.dir.File("out"), progress, 1000, &counter, &failures));
   EXPECT_EQ(ReadFile(v.dir.File("out/f1")), std::string(2500, 'a'));
   EXPECT_FALSE(fs::exists(v.dir.File("out/f2")));
+  EXPECT_FALSE(fs::exists(v.dir.File("out/sub/f3")));
   std::set<std::string> left;
   for (const ItemFailure& f : failures) left.insert(f.path + ": " + f.reason);
   EXPECT_EQ(left, (std::set<std::string>{v.dir.File("out/f2") + ": stopped before it was written",
-                                         v.dir.File("out/sub") + ": stopped before it was written"}));
+                                         v.dir.File("out/sub/f3") + ": stopped before it was written"}));
+}
+
+// The files a walk meets are read by where their bytes lie (those not located first, in tree
+// order), or in tree order when asked; with workers the reads begin in the same order.
+TEST(SaveNode, FilesAreReadInDiskOrder) {
+  SmallVolume v;
+  FsNode& f4 = v.engine.File(*v.sub, "f4", 6, Bytes("fourth"));
+  v.engine.positions = {{v.f1->number, 9000}, {v.f2->number, 100}, {f4.number, 5000}};
+  const struct {
+    ReadOrder order;
+    int workers;
+    std::vector<std::string> reads;
+  } cases[] = {
+      {ReadOrder::kDisk, 0, {"f3", "f2", "f4", "f1"}},
+      {ReadOrder::kDisk, 1, {"f3", "f2", "f4", "f1"}},
+      {ReadOrder::kTree, 0, {"f1", "f2", "f3", "f4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.order) * 10 + c.workers);
+    v.engine.reads.clear();
+    const std::string out = v.dir.File("out" + std::to_string(static_cast<int>(c.order)) + std::to_string(c.workers));
+    std::optional<FileWorkers> workers;
+    if (c.workers) workers.emplace(c.workers);
+    NullProgress progress;
+    EXPECT_TRUE(SaveNode(v.engine, v.engine.Root(), out, progress, 0, nullptr, nullptr, nullptr,
+                         workers ? &*workers : nullptr, nullptr, nullptr, c.order));
+    workers.reset();
+    EXPECT_EQ(v.engine.reads, c.reads);
+    EXPECT_EQ(ReadFile(out + "/f1"), std::string(2500, 'a'));
+    EXPECT_EQ(ReadFile(out + "/sub/f4"), "fourth");
+  }
 }
 
 // Files, folders and links keep their times and permission bits (never set-id bits); the

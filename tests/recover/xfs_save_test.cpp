@@ -11,13 +11,16 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
+#include "browse/node_path.h"
 #include "recover/checked_items.h"
 #include "recover/file_workers.h"
 #include "recover/node_writer.h"
 #include "recover/room_test.h"
 #include "recover/save_operations.h"
+#include "support/fault_device.h"
 #include "support/run_tool.h"
 #include "support/small_tmpfs.h"
 #include "xfs/xfs_engine.h"
@@ -409,8 +412,9 @@ TEST(XfsSave, AFullDestinationLeavesNoFileLookingWhole) {
   TempDir dir;
   std::vector<TreeItem> items;
   std::map<std::string, std::string> sources;
-  for (int i = 0; i < 8; ++i) {
-    std::string bytes(300000, '\0');
+  // Eight small files and one whose extent is read ahead while it is written.
+  for (int i = 0; i < 9; ++i) {
+    std::string bytes(i == 8 ? 12u << 20 : 300000, '\0');
     for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>('A' + (k / 4096 + i) % 26);
     const std::string name = "f" + std::to_string(i) + ".bin";
     items.push_back({name, 'f', bytes});
@@ -442,6 +446,53 @@ TEST(XfsSave, AFullDestinationLeavesNoFileLookingWhole) {
     EXPECT_LT(kept.size(), bytes.size());
     EXPECT_TRUE(kept == bytes.substr(0, kept.size()));
   }
+}
+
+// Unreadable sectors inside a large extent (read ahead while written, in a single save and
+// with workers): the file is listed damaged with exactly their bytes, zeros there, every
+// other byte the source's.
+TEST(XfsSave, UnreadableSectorsOfALargeExtentAreCountedExactly) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP() << "mkfs.xfs missing";
+  TempDir dir;
+  std::string big(20u << 20, '\0');
+  for (std::size_t k = 0; k < big.size(); ++k) big[k] = static_cast<char>('a' + (k / 4096 * 7 + k) % 26);
+  const std::string image = MakeXfsImage(dir, "large", {{"big.bin", 'f', big}}, {}, 256ull << 20);
+  auto intact = Open(image);
+  ASSERT_TRUE(intact);
+  const FsNode* node = FindNodePath(intact->volume->rootNode, "/big.bin");
+  ASSERT_TRUE(node);
+  const std::optional<uint64_t> start = intact->engine->DataStart(*node);
+  ASSERT_TRUE(start);
+  // Whole 4 KiB blocks (the reader's unit once a read fails): one inside the third MiB, two
+  // across the end of the ninth (where one read-ahead chunk ends and the next begins).
+  const std::pair<uint64_t, uint64_t> faults[] = {{(2u << 20) + 8192, 4096}, {(9u << 20) - 4096, 8192}};
+  FaultPlan plan;
+  std::string expected = big;
+  for (const auto& [at, length] : faults) {
+    for (uint64_t b = at; b < at + length; b += SECTOR_SIZE) plan.errorSectors.insert((*start + b) / SECTOR_SIZE);
+    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(at), length, '\0');
+  }
+  const FaultDevice device(*intact->image.device, plan);
+  const auto view = OpenRangeView(device, 0, device.Size());
+  NullMessages messages;
+  XfsEngine engine(*view, messages);
+  NullProgress progress;
+  ASSERT_TRUE(engine.Build(ScanKind::kOpen, progress));
+  for (const int threads : {0, 4}) {
+    SCOPED_TRACE(threads);
+    const std::string out = (dir.path() / ("out" + std::to_string(threads))).string();
+    std::optional<FileWorkers> workers;
+    if (threads) workers.emplace(threads);
+    SaveTally tally;
+    EXPECT_FALSE(SaveNode(engine, engine.Root(), out, progress, 0, nullptr, nullptr, &tally,
+                          workers ? &*workers : nullptr));
+    workers.reset();
+    ASSERT_EQ(tally.damaged.size(), 1u);
+    EXPECT_EQ(tally.damaged[0].path, out + "/big.bin");
+    EXPECT_EQ(tally.damaged[0].unreadableBytes, 4096u + 8192u);
+    EXPECT_TRUE(ReadFile(out + "/big.bin") == expected);
+  }
+  EXPECT_GT(device.ErrorReads(), 0u);
 }
 
 }  // namespace
