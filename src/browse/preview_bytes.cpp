@@ -57,8 +57,9 @@ class PreviewSink : public ByteSink {
 
   void Unreadable(uint64_t offset, uint64_t length) override { AddRange(out_.unreadable, offset, length); }
 
-  void FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
+  bool FromVolume(uint64_t offset, uint64_t volumeOffset, uint64_t length) override {
     if (length != 0) out_.runs.push_back({offset, volumeOffset, length});
+    return false;
   }
 
   uint64_t Limit() const { return limit_; }
