@@ -168,7 +168,10 @@ int main(int argc, char** argv) {
   operations.readdir = ReadDir;
   operations.open = Open;
   operations.read = Read;
-  // Root reads it, and so does the loop driver on root's behalf.
-  char* fuseArgs[] = {argv[0], argv[3], const_cast<char*>("-o"), const_cast<char*>("ro,default_permissions")};
+  // Root reads it, and so does the loop driver on root's behalf. The kernel takes a short answer
+  // to its own read-ahead (posix_fadvise WILLNEED) for the end of the file and shrinks its size;
+  // attributes that are never cached give the size back at the next open.
+  char* fuseArgs[] = {argv[0], argv[3], const_cast<char*>("-o"),
+                      const_cast<char*>("ro,default_permissions,attr_timeout=0,entry_timeout=0")};
   return fuse_main(4, fuseArgs, &operations, nullptr);
 }
