@@ -457,23 +457,38 @@ TEST(SaveNode, AFullDestinationLeavesNoFileLookingWhole) {
   }
 }
 
-TEST(SaveNode, AStopInABatchLetsTheRunningFileFinish) {
-  SmallVolume v;
-  // Not stopped for the root and the first file's start; stopped from then on.
-  class StopsAfterTwoQuestions : public NullProgress {
-   public:
-    bool StopRequested() const override { return ++asked > 2; }
-    mutable int asked = 0;
-  } progress;
-  BatchByteCounter counter;
-  std::vector<ItemFailure> failures;
-  EXPECT_FALSE(SaveNode(v.engine, v.engine.Root(), v.dir.File("out"), progress, 1000, &counter, &failures));
-  EXPECT_EQ(ReadFile(v.dir.File("out/f1")), std::string(2500, 'a'));
-  EXPECT_FALSE(fs::exists(v.dir.File("out/f2")));
-  std::set<std::string> left;
-  for (const ItemFailure& f : failures) left.insert(f.path + ": " + f.reason);
-  EXPECT_EQ(left, (std::set<std::string>{v.dir.File("out/f2") + ": stopped before it was written",
-                                         v.dir.File("out/sub") + ": stopped before it was written"}));
+// A stop in batch mode lets the running file finish, unless the save asks to cut it off (a
+// single save counted as a batch): then the file is not left looking whole.
+TEST(SaveNode, AStopInABatchLetsTheRunningFileFinishUnlessAskedToCut) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    SmallVolume v;
+    // Not stopped for the root and the first file's start; stopped from then on.
+    class StopsAfterTwoQuestions : public NullProgress {
+     public:
+      bool StopRequested() const override { return ++asked > 2; }
+      mutable int asked = 0;
+    } progress;
+    BatchByteCounter counter;
+    std::vector<ItemFailure> failures;
+    EXPECT_FALSE(SaveNode(v.engine, v.engine.Root(), v.dir.File("out"), progress, 1000, &counter, &failures, nullptr,
+                          nullptr, nullptr, nullptr, SaveRules{true, cut}));
+    std::set<std::string> left;
+    for (const ItemFailure& f : failures) left.insert(f.path + ": " + f.reason);
+    std::set<std::string> expected{v.dir.File("out/f2") + ": stopped before it was written",
+                                   v.dir.File("out/sub") + ": stopped before it was written"};
+    if (cut) {
+      EXPECT_FALSE(fs::exists(v.dir.File("out/f1")));
+      expected.insert(v.dir.File("out/f1") + ": stopped: removed");
+      EXPECT_EQ(counter.Written().files, 0u);
+    } else {
+      EXPECT_EQ(ReadFile(v.dir.File("out/f1")), std::string(2500, 'a'));
+      EXPECT_EQ(counter.Written().files, 1u);
+      EXPECT_EQ(counter.Written().bytes, 2500u);
+    }
+    EXPECT_FALSE(fs::exists(v.dir.File("out/f2")));
+    EXPECT_EQ(left, expected);
+  }
 }
 
 // Files, folders and links keep their times and permission bits (never set-id bits); the
