@@ -40,5 +40,5 @@ if mount -o ro,loop "$img" "$mnt" 2>/dev/null; then
   peer=("cp -a from loop mount" "$t_cp")
 fi
 rm -rf "$dest"
-row "gui save" "恢复文件 of / ($files files)" "$best_single" "恢复选中文件 of /" "$best_batch" "${peer[@]}"
-row "gui save" "恢复选中文件 of / ($files files)" "$best_batch" "recover / --jobs 1" "$t_cli" "${peer[@]}"
+row "gui save" "single save of / ($files files)" "$best_single" "batch save of /" "$best_batch" "${peer[@]}"
+row "gui save" "batch save of / ($files files)" "$best_batch" "recover / --jobs 1" "$t_cli" "${peer[@]}"
