@@ -148,12 +148,12 @@ void CProgressDlg::Finish() {
 QString CProgressDlg::StatusLabel() const { return status_->text(); }
 QString CProgressDlg::ActivityLabel() const { return activity_->text(); }
 QString CProgressDlg::DetailLabel() const { return detail_->text(); }
+QString CProgressDlg::BarText() const { return bar_->text(); }
 
 void CProgressDlg::SetDetail(const QString& text) {
   detail_->setText(text);
   detail_->show();
 }
-QString CProgressDlg::BarText() const { return bar_->text(); }
 
 void CProgressDlg::ResetActivity() { ActivityCounter() = 1; }
 

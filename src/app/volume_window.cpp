@@ -380,6 +380,10 @@ void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination, bo
     return;
   }
   if (!engine_ || !TakeAllocationTableChoice(useAllocationTable)) return;
+  if (scheduler_.SingleRunning()) {  // its dialog stays as it is
+    Error(this, kError, T("等待当前保存操作完成"));
+    return;
+  }
   auto report = ReportFor(writeReport, destination);
   auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr, keepAttributes);
   SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodePathOf(*node));
@@ -439,6 +443,10 @@ void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination, boo
     items = CollectCheckedTree(engine_->Root());
   }
   if (items.empty() || !TakeAllocationTableChoice(useAllocationTable)) return;
+  if (scheduler_.BatchRunning()) {  // its dialog stays as it is
+    Error(this, kError, T("等待当前操作完成"));
+    return;
+  }
   auto report = ReportFor(writeReport, destination);
   auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr, keepAttributes);
   std::vector<SaveJob> jobs;

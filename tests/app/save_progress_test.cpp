@@ -6,9 +6,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTreeView>
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "app/disk_list_model.h"
 #include "app/disk_list_window.h"
@@ -67,6 +69,11 @@ TEST_F(SaveProgressTest, SingleSaveIsOneProgressOverTheWholeSave) {
   const TempDir out;
   w->SaveSelectedTo(false, QString::fromStdString(out.path().string()));
   EXPECT_EQ(dialog->StatusLabel(), QStringLiteral("正在保存文件"));
+  // A second single save is refused while this one runs (its worker waits for this thread to
+  // show its first step), and leaves this one's dialog as it is.
+  w->SaveSelectedTo(false, QString::fromStdString(out.path().string()));
+  EXPECT_TRUE(boxes.Saw(QStringLiteral("等待当前保存操作完成")));
+  EXPECT_TRUE(dialog->isVisible());
   ASSERT_TRUE(WaitFor([&] {
     if (dialog->isVisible()) details.push_back(dialog->DetailLabel());
     return !w->Working();
@@ -85,6 +92,43 @@ TEST_F(SaveProgressTest, SingleSaveIsOneProgressOverTheWholeSave) {
       << boxes.boxes.back().text.toStdString();
   EXPECT_EQ(std::distance(fs::recursive_directory_iterator(out.path()), fs::recursive_directory_iterator{}),
             static_cast<std::ptrdiff_t>(total.files + total.folders - 1));  // the root "." is the destination
+}
+
+// A stop in the middle of "恢复文件" cuts the running file off: the save ends stopped, and
+// every file it left is either whole (the SHA-256 of the original) or listed as not written
+// and shorter than the original.
+TEST_F(SaveProgressTest, AStoppedSingleSaveLeavesNoFileLookingWhole) {
+  BoxRecorder boxes;
+  CVolumeWindow* w = OpenLiveVolume();
+  ASSERT_NE(w, nullptr);
+  CProgressDlg* dialog = w->SaveProgress();
+  auto* bar = dialog->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  QObject::connect(bar, &QProgressBar::valueChanged, dialog, [dialog](int value) {
+    if (value > 0 && !dialog->block().StopRequested()) dialog->StopButton()->click();
+  });
+  const TempDir out;
+  w->SaveSelectedTo(false, QString::fromStdString(out.path().string()));
+  ASSERT_TRUE(WaitFor([w] { return !w->Working(); }));
+  const SaveTotals totals = w->Scheduler().SingleTotals();
+  EXPECT_TRUE(totals.stopped);
+  std::set<std::string> notWritten;
+  for (const ItemFailure& f : totals.failures) notWritten.insert(f.path);
+  const nlohmann::json manifest = ReadJson(fs::path(VELLUMAR_SOURCE_DIR) / "tests/fixtures/xfs/live-v5.json");
+  std::size_t whole = 0;
+  for (const auto& e : manifest.at("entries")) {
+    if (e.at("type") != "file") continue;
+    const fs::path path = out.path() / e.at("path").get<std::string>().substr(1);
+    if (!fs::exists(path)) continue;
+    if (notWritten.count(path.string()) != 0) {
+      EXPECT_LT(fs::file_size(path), e.at("size").get<uint64_t>()) << path << " looks whole";
+    } else {
+      EXPECT_EQ(Sha256(path.string()), e.at("sha256").get<std::string>()) << path;
+      ++whole;
+    }
+  }
+  EXPECT_LT(whole, 764u) << "the stop came after the end";
+  EXPECT_EQ(whole, totals.saved.files);
 }
 
 // The destination dialog's box, checked by default: kept, every file and folder written
