@@ -124,3 +124,17 @@ kernel_volume() {
   umount "$mnt"
   rmdir "$mnt"
 }
+
+# mount_peer IMAGE CMD...: the seconds of CMD (measured) run with the read-only loop mount of
+# IMAGE as its last argument, the kernel's XFS as a peer; nothing where loop devices do not work.
+mount_peer() {
+  local img=$1 mnt seconds
+  shift
+  mnt=$(mktemp -d "$BENCH_WORK/mnt.XXXXXX")
+  if mount -o ro,loop "$img" "$mnt" 2>/dev/null; then
+    read -r seconds _ < <(measure "$@" "$mnt")
+    umount "$mnt"
+    echo "$seconds"
+  fi
+  rmdir "$mnt"
+}

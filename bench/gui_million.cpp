@@ -8,7 +8,6 @@
 // the tree. PNG: the window as the jump left it is saved there.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QCheckBox>
@@ -20,8 +19,6 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "app/disk_list_model.h"
-#include "app/disk_list_window.h"
 #include "app/file_list_model.h"
 #include "app/folder_tree_model.h"
 #include "app/main_frame.h"
@@ -29,6 +26,7 @@
 #include "app/volume_search_panel.h"
 #include "app/volume_window.h"
 #include "browse/subtree_totals.h"
+#include "gui_bench.h"
 
 using namespace vellumar;
 using namespace vellumar::app;
@@ -61,31 +59,13 @@ int main(int argc, char** argv) {
   frame.show();
   if (!frame.OpenImage(QString::fromLocal8Bit(argv[1]))) return 1;
 
-  CDiskListModel& disks = *frame.DiskListWindow()->Model();
-  QTreeView* diskTree = frame.DiskListWindow()->Tree();
-  QModelIndex volumeRow;
-  for (int r = 0; r < disks.rowCount(disks.index(0, 0)) && !volumeRow.isValid(); ++r) {
-    const QModelIndex index = disks.index(r, 0, disks.index(0, 0));
-    if (disks.RowAt(index)->texts[2] == QStringLiteral("SGI XFS")) volumeRow = index;
-  }
-  if (!volumeRow.isValid()) {
-    std::fputs("gui_million: no XFS volume on the image\n", stderr);
+  CVolumeWindow* volume = nullptr;
+  const double open =
+      Timed(*frame.DiskListWindow()->Tree(), [&] { volume = vellumar::bench::OpenFirstXfsVolume(frame); });
+  if (volume == nullptr) {
+    std::fputs("gui_million: no XFS volume opened\n", stderr);
     return 1;
   }
-  CVolumeWindow* volume = nullptr;
-  const double open = Timed(*diskTree, [&] {
-    diskTree->setCurrentIndex(volumeRow);
-    emit diskTree->doubleClicked(volumeRow);
-    volume = frame.ActiveVolume();
-    if (volume == nullptr) return;
-    // The application's own event loop runs until the open has ended.
-    QEventLoop loop;
-    QObject::connect(volume, &CVolumeWindow::busyChanged, &loop, [&] {
-      if (!volume->Working()) loop.quit();
-    });
-    if (volume->Working()) loop.exec();
-  });
-  if (volume == nullptr) return 1;
 
   // The largest folder below ".".
   CFolderTreeModel& folders = *volume->FolderModel();

@@ -11,6 +11,6 @@ trap 'rm -rf "$BENCH_WORK"' EXIT
 
 printf '%-12s | %-40s | %9s | %-22s | %6s | %-28s | %6s\n' benchmark operation vellumar limit ratio peer ratio
 printf '%.0s-' {1..132}; echo
-for b in scan recover recover-batch recover-million recover-cold open-million gui-million image freespace fat-scan image-read ntfs partition-search; do
+for b in scan recover recover-batch recover-million recover-cold open-million gui-million gui-save image freespace fat-scan image-read ntfs partition-search; do
   bash "$here/$b.sh" || echo "$b: failed (status $?)"
 done

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   if (jobs > 1) workers.emplace(jobs);
   const auto start = std::chrono::steady_clock::now();
   const bool whole = SaveNode(*engine, *node, argv[3], progress, 0, nullptr, nullptr, nullptr,
-                              workers ? &*workers : nullptr, nullptr, nullptr, order);
+                              workers ? &*workers : nullptr, nullptr, nullptr, SaveRules{true, false, order});
   workers.reset();  // the last files are written
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.3f\n", took.count());

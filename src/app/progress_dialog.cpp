@@ -82,6 +82,9 @@ CProgressDlg::CProgressDlg(QWidget* owner, const QString& caption) : QDialog(own
   status_ = new QLabel(T("正在执行操作,请稍后..."), this);
   activity_ = new QLabel(this);
   activity_->setMinimumWidth(40);
+  detail_ = new QLabel(this);
+  detail_->hide();
+  clock_.start();
   stopButton_ = new QPushButton(T("停止"), this);
   connect(stopButton_, &QPushButton::clicked, this, &CProgressDlg::Stop);
 
@@ -94,6 +97,7 @@ CProgressDlg::CProgressDlg(QWidget* owner, const QString& caption) : QDialog(own
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(bar_);
   layout->addLayout(statusRow);
+  layout->addWidget(detail_);
   layout->addLayout(buttonRow);
 }
 
@@ -104,6 +108,9 @@ void CProgressDlg::Start(const QString& caption) {
   position_ = 0;
   ShowPosition();
   status_->setText(T("正在执行操作,请稍后..."));
+  detail_->clear();
+  detail_->hide();
+  clock_.start();
   show();
   if (parentWidget() != nullptr) {
     const QRect owner = parentWidget()->window()->geometry();
@@ -112,7 +119,8 @@ void CProgressDlg::Start(const QString& caption) {
 }
 
 void CProgressDlg::Begin(uint64_t upper, uint64_t step) {
-  status_->setText(T("正在") + windowTitle());
+  const QString caption = windowTitle();
+  status_->setText(caption.startsWith(T("正在")) ? caption : T("正在") + caption);
   upper_ = upper;
   step_ = step;
   position_ = 0;
@@ -140,7 +148,13 @@ void CProgressDlg::Finish() {
 
 QString CProgressDlg::StatusLabel() const { return status_->text(); }
 QString CProgressDlg::ActivityLabel() const { return activity_->text(); }
+QString CProgressDlg::DetailLabel() const { return detail_->text(); }
 QString CProgressDlg::BarText() const { return bar_->text(); }
+
+void CProgressDlg::SetDetail(const QString& text) {
+  detail_->setText(text);
+  detail_->show();
+}
 
 void CProgressDlg::ResetActivity() { ActivityCounter() = 1; }
 

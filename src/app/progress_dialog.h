@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <atomic>
@@ -61,9 +62,11 @@ class CProgressDlg : public QDialog {
 
   CProgressBlock& block() { return block_; }
 
-  // Shows the dialog centred on its owner, the bar at 0, the stop flag as it stands.
+  // Shows the dialog centred on its owner, the bar at 0, no detail line, the stop flag as it
+  // stands; the operation's clock starts.
   void Start(const QString& caption);
-  // begin: range 0 … upper, the step, position 0, status "正在" + caption.
+  // begin: range 0 … upper, the step, position 0, status "正在" + caption (the caption alone
+  // when it begins with "正在" already).
   void Begin(uint64_t upper, uint64_t step);
   // count steps, never beyond the upper bound.
   void Advance(uint64_t count = 1);
@@ -71,11 +74,16 @@ class CProgressDlg : public QDialog {
   void SetPosition(uint64_t position);
   // Closed by the operation's end: the stop flag stays as it is.
   void Finish();
+  // The line below the status that tells how far the operation is (shown from the first call).
+  void SetDetail(const QString& text);
+  // Seconds since Start.
+  double Seconds() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
 
   uint64_t Position() const { return position_; }
   uint64_t Upper() const { return upper_; }
   QString StatusLabel() const;
   QString ActivityLabel() const;
+  QString DetailLabel() const;
   QString BarText() const;
   QPushButton* StopButton() const { return stopButton_; }
 
@@ -96,6 +104,8 @@ class CProgressDlg : public QDialog {
   QPushButton* stopButton_;
   QLabel* status_;
   QLabel* activity_;
+  QLabel* detail_;
+  QElapsedTimer clock_;
   uint64_t upper_ = 100;
   uint64_t step_ = 1;
   uint64_t position_ = 0;

@@ -21,6 +21,8 @@ CMySaveFileDlg::CMySaveFileDlg(QWidget* parent, bool fatVolume) : QDialog(parent
   fatBox_ = new QCheckBox(T("是否以FAT做参考"), this);
   fatBox_->setChecked(fatVolume);
   fatBox_->setVisible(fatVolume);
+  keepBox_ = new QCheckBox(T("保留文件时间和权限"), this);
+  keepBox_->setChecked(true);
   reportBox_ = new QCheckBox(T("写入恢复报告 (DFXML)"), this);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -32,13 +34,15 @@ CMySaveFileDlg::CMySaveFileDlg(QWidget* parent, bool fatVolume) : QDialog(parent
   layout->addWidget(field_, 0, 1);
   layout->addWidget(browse_, 0, 2);
   layout->addWidget(fatBox_, 1, 1);
-  layout->addWidget(reportBox_, 2, 1);
-  layout->addWidget(buttons, 3, 0, 1, 3);
+  layout->addWidget(keepBox_, 2, 1);
+  layout->addWidget(reportBox_, 3, 1);
+  layout->addWidget(buttons, 4, 0, 1, 3);
 }
 
 QString CMySaveFileDlg::Destination() const { return field_->text(); }
 bool CMySaveFileDlg::UseFat() const { return !fatBox_->isHidden() && fatBox_->isChecked(); }
 bool CMySaveFileDlg::WriteReport() const { return reportBox_->isChecked(); }
+bool CMySaveFileDlg::KeepAttributes() const { return keepBox_->isChecked(); }
 
 void CMySaveFileDlg::TakeBrowsedFolder(const QString& folder) {
   QString path = folder;

@@ -1,6 +1,7 @@
 // The destination dialog of the save commands: caption "Recover", the output folder field,
-// the browse button ">", the "是否以FAT做参考" box, shown only for FAT volumes, and the box
-// that asks for the recovery report (DFXML) in the output folder.
+// the browse button ">", the "是否以FAT做参考" box, shown only for FAT volumes, the box that
+// keeps the recovered items' times and permission bits (checked) and the box that asks for
+// the recovery report (DFXML) in the output folder.
 #pragma once
 
 #include <QDialog>
@@ -21,9 +22,11 @@ class CMySaveFileDlg : public QDialog {
   QString Destination() const;
   bool UseFat() const;
   bool WriteReport() const;
+  bool KeepAttributes() const;
   QLineEdit* Field() const { return field_; }
   QCheckBox* FatBox() const { return fatBox_; }
   QCheckBox* ReportBox() const { return reportBox_; }
+  QCheckBox* KeepBox() const { return keepBox_; }
   QPushButton* BrowseButton() const { return browse_; }
 
   // The browse step with the folder the browser returned (empty: cancelled): one trailing
@@ -36,6 +39,7 @@ class CMySaveFileDlg : public QDialog {
   QLineEdit* field_;
   QPushButton* browse_;
   QCheckBox* fatBox_;
+  QCheckBox* keepBox_;
   QCheckBox* reportBox_;
 };
 

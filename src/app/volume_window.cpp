@@ -15,6 +15,7 @@
 #include "app/message_box.h"
 #include "app/preview_pane.h"
 #include "app/progress_dialog.h"
+#include "app/save_figures.h"
 #include "app/save_file_dialog.h"
 #include "app/save_summary.h"
 #include "app/scan_kind_dialog.h"
@@ -28,7 +29,6 @@
 #include "core/volume_opener.h"
 #include "fs/volume_kind.h"
 #include "recover/checked_items.h"
-#include "recover/node_writer.h"
 #include "recover/room_test.h"
 #include "recover/save_operations.h"
 
@@ -347,12 +347,14 @@ FsNode* CVolumeWindow::SelectedRowNode() const {
   return current.isValid() ? fileModel_->NodeAt(current.sibling(current.row(), 0)) : nullptr;
 }
 
-bool CVolumeWindow::AskDestination(QString& destination, bool& useAllocationTable, bool& writeReport) {
+bool CVolumeWindow::AskDestination(QString& destination, bool& useAllocationTable, bool& writeReport,
+                                   bool& keepAttributes) {
   CMySaveFileDlg dialog(this, fsKind_ == FsKind::kFat32 || fsKind_ == FsKind::kFat16);
   if (dialog.exec() != QDialog::Accepted) return false;
   destination = dialog.Destination();
   useAllocationTable = dialog.FatBox()->isHidden() || dialog.UseFat();
   writeReport = dialog.WriteReport();
+  keepAttributes = dialog.KeepAttributes();
   return true;
 }
 
@@ -400,12 +402,13 @@ void CVolumeWindow::SaveSelected(bool fromList) {
   QString destination;
   bool useAllocationTable = true;
   bool writeReport = false;
-  if (AskDestination(destination, useAllocationTable, writeReport))
-    SaveSelectedTo(fromList, destination, useAllocationTable, writeReport);
+  bool keepAttributes = true;
+  if (AskDestination(destination, useAllocationTable, writeReport, keepAttributes))
+    SaveSelectedTo(fromList, destination, useAllocationTable, writeReport, keepAttributes);
 }
 
 void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination, bool useAllocationTable,
-                                   bool writeReport) {
+                                   bool writeReport, bool keepAttributes) {
   FsNode* node = fromList ? SelectedRowNode() : SelectedFolderNode();
   if (node == nullptr) {
     Error(this, kError, T("请选择文件"));
@@ -416,14 +419,21 @@ void CVolumeWindow::SaveSelectedTo(bool fromList, const QString& destination, bo
     return;
   }
   if (!engine_ || !TakeAllocationTableChoice(useAllocationTable)) return;
+  if (scheduler_.SingleRunning()) {  // its dialog stays as it is
+    Error(this, kError, T("等待当前保存操作完成"));
+    return;
+  }
   auto report = ReportFor(writeReport, destination);
-  auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr);
+  auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr, keepAttributes);
   SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodePathOf(*node));
   singleDialog_->block().SetStop(false);
-  if (vellumar::SaveSelected(scheduler_, std::move(job), singleDialog_->block(), messages_) != SaveStart::kStarted)
-    return;
-  singleReport_ = std::move(report);
   singleDialog_->Start(T("正在保存文件"));
+  if (vellumar::SaveSelected(scheduler_, std::move(job), singleDialog_->block(), messages_) != SaveStart::kStarted) {
+    singleDialog_->Finish();
+    return;
+  }
+  singleReport_ = std::move(report);
+  singleSave_ = {std::move(writer), TotalSubtree(*node)};
   saveWatch_->start();
   emit busyChanged();
   if (fromList) {
@@ -444,12 +454,13 @@ void CVolumeWindow::SaveChecked(bool fromList) {
   QString destination;
   bool useAllocationTable = true;
   bool writeReport = false;
-  if (AskDestination(destination, useAllocationTable, writeReport))
-    SaveCheckedTo(fromList, destination, useAllocationTable, writeReport);
+  bool keepAttributes = true;
+  if (AskDestination(destination, useAllocationTable, writeReport, keepAttributes))
+    SaveCheckedTo(fromList, destination, useAllocationTable, writeReport, keepAttributes);
 }
 
 void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination, bool useAllocationTable,
-                                  bool writeReport) {
+                                  bool writeReport, bool keepAttributes) {
   if (destination.isEmpty()) {
     Error(this, kError, T("选择保存路径"));
     return;
@@ -471,17 +482,21 @@ void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination, boo
     items = CollectCheckedTree(engine_->Root());
   }
   if (items.empty() || !TakeAllocationTableChoice(useAllocationTable)) return;
+  if (scheduler_.BatchRunning()) {  // its dialog stays as it is
+    Error(this, kError, T("等待当前操作完成"));
+    return;
+  }
   auto report = ReportFor(writeReport, destination);
-  auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr);
+  auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr, keepAttributes);
   std::vector<SaveJob> jobs;
-  uint64_t total = 0;
+  SizeTotals total;
   for (const FsNode* node : items) {
     SaveJob job = MakeSaveJob(node, writer, destination.toStdString(), NodePathOf(*node));
     job.item = reinterpret_cast<uintptr_t>(node);
-    total += TotalSubtree(*node).bytes;
+    total += TotalSubtree(*node);
     jobs.push_back(std::move(job));
   }
-  emit statusText(2, T("本次保存 %1 Byte").arg(total));
+  emit statusText(2, T("本次保存 %1 Byte").arg(total.bytes));
   batchDialog_->block().SetStop(false);
   batchDialog_->Start(T("正在保存文件"));
   const SaveStart started = vellumar::SaveChecked(scheduler_, std::move(jobs), SaveScheduler::kMaxBatchThreads,
@@ -503,20 +518,32 @@ void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination, boo
     return;
   }
   batchReport_ = std::move(report);
+  batchSave_ = {std::move(writer), total};
   saveWatch_->start();
   emit busyChanged();
 }
 
+void CVolumeWindow::ShowFigures(CProgressDlg& dialog, const RunningSave& save) {
+  if (save.writer) dialog.SetDetail(SaveFiguresText(save.writer->Written(), save.total, dialog.Seconds()));
+}
+
 void CVolumeWindow::WatchSaves() {
+  // The figures are read, not reported: the workers never wait for them.
+  if (singleDialog_->isVisible()) ShowFigures(*singleDialog_, singleSave_);
+  if (batchDialog_->isVisible()) ShowFigures(*batchDialog_, batchSave_);
   std::vector<SaveTotals> ended;  // each save that ended gets its summary
   if (!scheduler_.SingleRunning() && singleDialog_->isVisible()) {
     scheduler_.WaitSingle();
+    ShowFigures(*singleDialog_, singleSave_);
+    singleSave_ = {};
     singleDialog_->Finish();
     ended.push_back(scheduler_.SingleTotals());
     WriteReport(singleReport_);
   }
   if (!scheduler_.BatchRunning() && batchDialog_->isVisible()) {
     scheduler_.WaitBatch();
+    ShowFigures(*batchDialog_, batchSave_);
+    batchSave_ = {};
     batchDialog_->Finish();
     ended.push_back(scheduler_.BatchTotals());
     WriteReport(batchReport_);

@@ -19,6 +19,7 @@
 #include "fs/fs_engine.h"
 #include "fs/fs_kind.h"
 #include "recover/dfxml_report.h"
+#include "recover/node_writer.h"
 #include "recover/save_scheduler.h"
 #include "recover/written_record.h"
 
@@ -74,13 +75,17 @@ class CVolumeWindow : public QWidget {
   void SaveSelected(bool fromList);
   // Save the checked items (fromList: the listed folder's checked rows).
   void SaveChecked(bool fromList);
-  // The same with the destination, the "是否以FAT做参考" choice and the report choice given
-  // (what the dialog's OK hands on): useAllocationTable false reads files from consecutive
-  // clusters; writeReport writes the DFXML report of the save into the destination when it ends.
+  // The same with the destination, the "是否以FAT做参考" choice, the report choice and the
+  // times-and-permissions choice given (what the dialog's OK hands on): useAllocationTable
+  // false reads files from consecutive clusters; writeReport writes the DFXML report of the
+  // save into the destination when it ends; keepAttributes false leaves the items written
+  // with the destination's own times and permission bits. Either save runs on its worker(s)
+  // with one progress over its bytes, and the dialog's detail line tells the files and bytes
+  // written, the rate and the time left.
   void SaveSelectedTo(bool fromList, const QString& destination, bool useAllocationTable = true,
-                      bool writeReport = false);
+                      bool writeReport = false, bool keepAttributes = true);
   void SaveCheckedTo(bool fromList, const QString& destination, bool useAllocationTable = true,
-                     bool writeReport = false);
+                     bool writeReport = false, bool keepAttributes = true);
   // Statistics of the selected folder (worker) or the selected row (at once).
   void Statistics(bool fromList);
 
@@ -128,7 +133,7 @@ class CVolumeWindow : public QWidget {
   SearchFindings Findings() const;
   FsNode* SelectedFolderNode() const;
   FsNode* SelectedRowNode() const;
-  bool AskDestination(QString& destination, bool& useAllocationTable, bool& writeReport);
+  bool AskDestination(QString& destination, bool& useAllocationTable, bool& writeReport, bool& keepAttributes);
   // The records of a save that asks for a report, and where the report goes when it ends.
   struct PendingReport {
     std::shared_ptr<WrittenRecords> records = std::make_shared<WrittenRecords>();
@@ -137,6 +142,12 @@ class CVolumeWindow : public QWidget {
   std::optional<PendingReport> ReportFor(bool writeReport, const QString& destination) const;
   void WriteReport(std::optional<PendingReport>& report);
   bool TakeAllocationTableChoice(bool useAllocationTable);
+  // A running save: the writer that counts what it wrote, against what it is to write.
+  struct RunningSave {
+    std::shared_ptr<FsNodeWriter> writer;
+    SizeTotals total;
+  };
+  void ShowFigures(CProgressDlg& dialog, const RunningSave& save);
   void WatchSaves();
 
   AppContext& context_;
@@ -158,6 +169,8 @@ class CVolumeWindow : public QWidget {
   bool useAllocationTable_ = true;               // the engine's choice, as the last save set it
   std::optional<PendingReport> singleReport_;    // of the running single save
   std::optional<PendingReport> batchReport_;     // of the running batch
+  RunningSave singleSave_;
+  RunningSave batchSave_;
   bool closing_ = false;
 
   CFolderTreeModel* folderModel_;

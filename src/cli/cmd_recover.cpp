@@ -1,8 +1,8 @@
-// `recover PATH... -o DIR [--scan KIND] [--no-fat] [--jobs N] [--report FILE]`: copies the
-// named files and folders of a volume into DIR through the save engine. One named item is a
-// single save; several are a batch of one job each; the files below them are copied by up to
-// N workers. The room test comes before anything is written. With --report, every item
-// written is listed in a DFXML file with its source and its SHA-256.
+// `recover PATH... -o DIR [--scan KIND] [--no-fat] [--no-attributes] [--jobs N] [--report FILE]`:
+// copies the named files and folders of a volume into DIR through the save engine. One named
+// item is a single save; several are a batch of one job each; the files below them are copied
+// by up to N workers. The room test comes before anything is written. With --report, every
+// item written is listed in a DFXML file with its source and its SHA-256.
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -28,6 +28,7 @@ struct RecoverOptions {
   std::string destination;
   std::string scan;
   bool noFat = false;
+  bool noAttributes = false;
   // One worker per core, at most as many as a batch has slots.
   int jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, SaveScheduler::kMaxBatchThreads);
   std::string report;
@@ -95,8 +96,8 @@ int RunRecover(const CliContext& context, const RecoverOptions& options) {
   reportSource.commandLine = context.commandLine;
   WrittenRecords records;
   // The files below every named item go to the --jobs workers, a whole volume's too.
-  auto writer =
-      std::make_shared<FsNodeWriter>(*command.tree.engine, options.jobs, options.report.empty() ? nullptr : &records);
+  auto writer = std::make_shared<FsNodeWriter>(*command.tree.engine, options.jobs,
+                                               options.report.empty() ? nullptr : &records, !options.noAttributes);
   std::vector<SaveJob> jobs;
   for (const std::string& path : options.paths) {
     const FsNode* node = FindNodePath(command.tree.engine->Root(), path);
@@ -145,6 +146,9 @@ void AddRecoverCommand(CLI::App& app, CliContext& context) {
       ->type_name("KIND");
   recover->add_flag("--no-fat", options->noFat,
                     "Read files from consecutive clusters instead of following the FAT (FAT volumes)");
+  recover->add_flag("--no-attributes", options->noAttributes,
+                    "Leave the recovered files, folders and links with the times and permission bits they get "
+                    "when created here, instead of those the volume records (extended attributes are still copied)");
   recover->add_option("--jobs", options->jobs, "Files copied at once (1 to 10; default: one per core, at most 10)")
       ->check(CLI::Range(1, SaveScheduler::kMaxBatchThreads))
       ->type_name("N");

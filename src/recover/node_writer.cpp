@@ -11,7 +11,7 @@ bool FsNodeWriter::Write(const SaveJob& job, Progress& progress, JobReport& repo
   }
   SaveTally tally;
   const bool ok = SaveNode(engine_, *job.node, job.destination, progress, job.step, &batchBytes_, &report.failures,
-                           &tally, files_.get(), &links_, records_);
+                           &tally, files_.get(), &links_, records_, SaveRules{keepModeAndTimes_, job.cutOnStop});
   report.saved.files += tally.files;
   report.saved.folders += tally.folders;
   report.saved.bytes += tally.bytes;

@@ -30,6 +30,7 @@ struct SaveJob {
   uint64_t item = 0;                   // the caller's token for the item, handed back in the report
   int slot = -1;                       // batch slot (0-9) that ran the job
   int32_t step = 0;                    // bytes per batch progress step; 0: per-file progress
+  bool cutOnStop = false;              // a stop cuts the running files off (a single save)
 };
 
 // The end of one job (the place of the job-end message).

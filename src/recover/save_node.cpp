@@ -102,12 +102,17 @@ std::string KeepAttributes(const FsEngine& engine, const FsNode& node, int fd, S
 // so that a file not written whole is cut there.
 class FileSink : public ByteSink {
  public:
-  FileSink(std::shared_ptr<DestinationFolder> folder, std::string name, Progress& progress, bool singleFile)
-      : folder_(std::move(folder)), name_(std::move(name)), progress_(progress), singleFile_(singleFile) {}
+  FileSink(std::shared_ptr<DestinationFolder> folder, std::string name, Progress& progress, bool singleFile,
+           bool cutOnStop)
+      : folder_(std::move(folder)),
+        name_(std::move(name)),
+        progress_(progress),
+        singleFile_(singleFile),
+        cutOnStop_(cutOnStop) {}
 
   // A single save stops inside the file; a batch lets the running file finish and stops
-  // before the next one.
-  bool StopNow() const { return singleFile_ && progress_.StopRequested(); }
+  // before the next one, unless it is asked to cut.
+  bool StopNow() const { return (singleFile_ || cutOnStop_) && progress_.StopRequested(); }
 
   bool Write(uint64_t offset, std::span<const std::byte> data) override {
     if (StopNow()) {
@@ -186,6 +191,7 @@ class FileSink : public ByteSink {
   std::string name_;
   Progress& progress_;
   bool singleFile_;
+  bool cutOnStop_;
   DestinationFile file_;
   ContentRecorder* recorder_ = nullptr;
   bool openFailed_ = false;
@@ -219,7 +225,8 @@ void AddRecord(WrittenRecords* records, const FsNode& node, const std::string& w
 }
 
 bool SaveLink(const FsEngine& engine, const FsNode& node, const std::shared_ptr<DestinationFolder>& folder,
-              const std::string& name, std::vector<ItemFailure>* failures, SaveTally& tally, WrittenRecords* records) {
+              const std::string& name, std::vector<ItemFailure>* failures, SaveTally& tally, WrittenRecords* records,
+              bool keepTimes) {
   const std::string path = folder->PathOf(name);
   std::string reason;
   const auto target = engine.ReadLinkTarget(node, &reason);
@@ -229,7 +236,7 @@ bool SaveLink(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
   }
   std::string made;
   if (target->find('\0') == std::string::npos && CreateDestinationLink(*folder, name, *target, &made)) {
-    KeepLinkTimes(folder->fd(), made, node);
+    if (keepTimes) KeepLinkTimes(folder->fd(), made, node);
     ++tally.files;
     tally.bytes += target->size();
     AddRecord(records, node, folder->PathOf(made), false);
@@ -254,10 +261,15 @@ bool SaveLink(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
 
 bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<DestinationFolder>& folder,
               const std::string& name, Progress& progress, int32_t batchStep, BatchByteCounter* counter,
-              std::vector<ItemFailure>* failures, SaveTally& tally, HardLinks* links, WrittenRecords* records) {
-  if (node.IsSymlink()) return SaveLink(engine, node, folder, name, failures, tally, records);
-  const std::string path = folder->PathOf(name);
+              std::vector<ItemFailure>* failures, SaveTally& tally, HardLinks* links, WrittenRecords* records,
+              const SaveRules& rules) {
   const bool singleFile = batchStep == 0;
+  if (node.IsSymlink()) {
+    if (!SaveLink(engine, node, folder, name, failures, tally, records, rules.keepModeAndTimes)) return false;
+    if (!singleFile && counter) counter->Add(node.size, batchStep, progress);
+    return true;
+  }
+  const std::string path = folder->PathOf(name);
   std::string linkName;
   if (links && links->LinkToFirstCopy(node, *folder, name, &linkName)) {
     if (!singleFile && counter) counter->Add(node.size, batchStep, progress);
@@ -270,7 +282,7 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
     progress.BeginRange(node.size, 0);
     progress.SetPosition(0);
   }
-  FileSink sink(folder, name, progress, singleFile);
+  FileSink sink(folder, name, progress, singleFile, rules.cutOnStop);
   std::optional<WrittenRecord> record;
   std::optional<ContentRecorder> recorder;
   if (records) {
@@ -292,7 +304,7 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
   std::string attributesUnread;
   const auto keep = [&](int fd) {
     attributesUnread = KeepAttributes(engine, node, fd, tally);
-    KeepModeAndTimes(fd, node);  // last: the writes above change the times
+    if (rules.keepModeAndTimes) KeepModeAndTimes(fd, node);  // last: the writes above change the times
   };
   if (!delivered || !sink.Finish(node.size, keep)) {
     const std::string why = sink.stopped()               ? std::string("stopped")
@@ -334,7 +346,7 @@ std::string NotCopiedReason(const FsNode& node) {
 
 bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& destinationFolder, Progress& progress,
               int32_t batchStep, BatchByteCounter* counter, std::vector<ItemFailure>* failures, SaveTally* tally,
-              FileWorkers* workers, HardLinks* links, WrittenRecords* records, ReadOrder order) {
+              FileWorkers* workers, HardLinks* links, WrittenRecords* records, const SaveRules& rules) {
   struct Pending {
     const FsNode* node;
     std::shared_ptr<DestinationFolder> folder;  // the open folder it goes into
@@ -365,7 +377,7 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
     // A file still waiting when the stop came is not begun.
     const bool saved =
         !progress.StopRequested() &&
-        SaveFile(engine, n, folder, name, progress, batchStep, counter, &fileFailures, fileTally, links, records);
+        SaveFile(engine, n, folder, name, progress, batchStep, counter, &fileFailures, fileTally, links, records, rules);
     if (!saved && fileFailures.empty() && fileTally.damaged.empty()) {
       fileFailures.push_back({folder->PathOf(name), "stopped before it was written"});
     }
@@ -387,7 +399,7 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
   std::vector<FileItem> batch;
   std::size_t batchFolders = 0;  // folders the batch holds open
   const auto flush = [&] {
-    if (order == ReadOrder::kDisk && batch.size() > 1 && !progress.StopRequested()) {
+    if (rules.order == ReadOrder::kDisk && batch.size() > 1 && !progress.StopRequested()) {
       std::vector<std::pair<uint64_t, std::size_t>> keys;
       keys.reserve(batch.size());
       for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -442,7 +454,7 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
           written.damaged.push_back({folder->path(), 0, std::move(unread)});
           ok = false;
         }
-        folder->OnClose([&n](int fd) { KeepModeAndTimes(fd, n); });
+        if (rules.keepModeAndTimes) folder->OnClose([&n](int fd) { KeepModeAndTimes(fd, n); });
       }
       for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) pending.push_back({&*it, folder});
     } else if (n.IsFile() && !isRoot) {

@@ -38,6 +38,14 @@ struct DamagedFile {
   std::string unreadableAttributes;  // why not all attributes were read; empty when they were
 };
 
+// What a save gives the items it writes besides their bytes, where a stop may cut, and the
+// order it reads the files in.
+struct SaveRules {
+  bool keepModeAndTimes = true;  // each item gets its node's permission bits and times
+  bool cutOnStop = false;        // batch mode too: a stop cuts the running files off
+  ReadOrder order = ReadOrder::kDisk;  // the order the files are read in
+};
+
 // What one SaveNode call wrote.
 struct SaveTally {
   uint64_t files = 0;    // files and links written (damaged ones included)
@@ -51,11 +59,12 @@ struct SaveTally {
 // Writes node under destinationFolder (no trailing "/"); the root (the node without parent)
 // writes its children straight into it. Every disk name is joined through SafeComponent;
 // folders are created, links are made as links (a small file holding the target where the
-// destination refuses links). Each item keeps its node's permission bits and times, and its
-// user-namespace extended attributes, where the destination supports them. A file not
-// written whole is cut where its written bytes end, or removed, and listed. batchStep is the
-// number of bytes per progress step in batch mode, counted in counter; 0 means single-file
-// mode (range and position per file, a stop cuts the running file off). Returns false when
+// destination refuses links). Each item keeps its node's permission bits and times (unless
+// rules say not to), and its user-namespace extended attributes, where the destination
+// supports them. A file not written whole is cut where its written bytes end, or removed,
+// and listed. batchStep is the number of bytes per progress step in batch mode, counted in
+// counter; 0 means single-file mode (range and position per file, a stop cuts the running
+// file off, as rules.cutOnStop asks in batch mode too). Returns false when
 // anything could not be written whole (a damaged file too) or the stop was requested; each
 // item not written is appended to failures when given, with its reason; what was written is
 // added to tally when given. With workers, the walk makes the folders and hands the files to
@@ -66,6 +75,6 @@ struct SaveTally {
 bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& destinationFolder, Progress& progress,
               int32_t batchStep, BatchByteCounter* counter = nullptr, std::vector<ItemFailure>* failures = nullptr,
               SaveTally* tally = nullptr, FileWorkers* workers = nullptr, HardLinks* links = nullptr,
-              WrittenRecords* records = nullptr, ReadOrder order = ReadOrder::kDisk);
+              WrittenRecords* records = nullptr, const SaveRules& rules = {});
 
 }  // namespace vellumar

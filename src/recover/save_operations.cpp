@@ -24,7 +24,6 @@ SaveStart SaveSelected(SaveScheduler& scheduler, SaveJob job, Progress& progress
     return SaveStart::kNoDestination;
   }
   if (!TestRoom(BytesToWrite(job), job.destination, SaveMode::kSingle, messages)) return SaveStart::kNoRoom;
-  job.step = 0;
   if (!scheduler.StartSingle(std::move(job), progress, std::move(ended))) {
     messages.Show(MessageKind::kError, "error", "等待当前保存操作完成");
     return SaveStart::kBusy;

@@ -17,7 +17,7 @@ enum class SaveStart {
   kNoRoom,         // the room test refused (or could not ask the destination's volume)
 };
 
-// One job on the single-save worker, per-file progress. The room test counts the node's
+// One job on the single-save worker, progress over the job's bytes. The room test counts the node's
 // bytes and refuses a total that is not smaller than the free space. A job that cannot run
 // (node gone, source not opened) starts anyway and ends reported as skipped.
 SaveStart SaveSelected(SaveScheduler& scheduler, SaveJob job, Progress& progress, Messages& messages,

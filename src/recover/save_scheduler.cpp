@@ -31,8 +31,15 @@ bool SaveScheduler::StartSingle(SaveJob job, Progress& progress, JobEnded ended)
     std::lock_guard lock(singleMutex_);
     singleTotals_ = {};
   }
-  single_ = std::jthread([this, job = std::move(job), &progress, ended = std::move(ended)] {
-    const JobReport report = RunSaveJob(job, progress);
+  // The batch's way, one job on one worker: steps over the whole save's bytes, and a stop
+  // still cuts the running file off.
+  singleProgress_ = std::make_unique<BatchProgress>(progress, TotalOf(job.node).bytes);
+  singleProgress_->Begin();
+  job.step = singleProgress_->WriterStep();
+  job.cutOnStop = true;
+  if (job.writer) job.writer->BeginBatch();
+  single_ = std::jthread([this, job = std::move(job), ended = std::move(ended)] {
+    const JobReport report = RunSaveJob(job, *singleProgress_);
     {
       std::lock_guard lock(singleMutex_);
       singleTotals_.Add(report);

@@ -42,7 +42,8 @@ class SaveScheduler {
   SaveScheduler(const SaveScheduler&) = delete;
   SaveScheduler& operator=(const SaveScheduler&) = delete;
 
-  // Starts job on the single-save worker with per-file progress; false while a single save
+  // Starts job on the single-save worker; its progress is counted as a batch's, in 100 steps
+  // of the job's bytes ÷ 100, but a stop cuts the running file off. False while a single save
   // runs. progress must outlive the job.
   bool StartSingle(SaveJob job, Progress& progress, JobEnded ended = {});
 
@@ -71,6 +72,7 @@ class SaveScheduler {
 
   mutable std::mutex singleMutex_;
   std::jthread single_;
+  std::unique_ptr<BatchProgress> singleProgress_;
   SaveTotals singleTotals_;
 
   std::vector<std::jthread> slots_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -67,6 +68,33 @@ TEST(XfsRecover, NeverOverwritesNorWritesThroughLinks) {
   for (const Item& i : m.entries) sha[i.path] = i.sha256;
   EXPECT_EQ(Sha256(out.File("holes.bin1.bin")), sha["/sparse/holes.bin"]);
   EXPECT_EQ(Sha256(out.File("leading-hole.bin0.bin")), sha["/sparse/leading-hole.bin"]);
+}
+
+// --no-attributes: the same bytes, but every file and folder has the time it was written
+// here, where the default gives each the modification time the volume records (before now).
+TEST(XfsRecover, NoAttributesLeavesTheTimesOfTheVolumeBehind) {
+  XFS_REQUIRE_COMMAND("recover");
+  const Manifest m = LoadManifest("live-v5");
+  const std::vector<Item> below = Below(m.entries, "/sparse");
+  const std::time_t started = std::time(nullptr);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    TempDir out;
+    std::vector<std::string> args{"recover", "/sparse", "-o", out.path().string()};
+    if (!keep) args.push_back("--no-attributes");
+    const ToolResult r = Vellumar(Image("live-v5"), {}, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ExpectRecoveredTree(out.path(), below, r.out);
+    for (const Item& i : below) {
+      struct stat st {};
+      ASSERT_EQ(lstat(out.File(i.path.substr(1)).c_str(), &st), 0) << i.path;
+      if (keep) {
+        EXPECT_LT(st.st_mtime, started) << i.path << ": not the volume's time";
+      } else {
+        EXPECT_GE(st.st_mtime, started) << i.path << ": kept the volume's time";
+      }
+    }
+  }
 }
 
 // A copy cut short inside the second group: the files whose bytes lay past the cut are listed

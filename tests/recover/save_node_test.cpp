@@ -470,25 +470,42 @@ TEST(SaveNode, AFullDestinationLeavesNoFileLookingWhole) {
   }
 }
 
-TEST(SaveNode, AStopInABatchLetsTheRunningFileFinish) {
-  SmallVolume v;
-  // The stop comes while the first file is read.
-  class StopFlag : public NullProgress {
-   public:
-    bool StopRequested() const override { return stop; }
-    bool stop = false;
-  } progress;
-  v.engine.beforeRead[v.f1->number] = [&] { progress.stop = true; };
-  BatchByteCounter counter;
-  std::vector<ItemFailure> failures;
-  EXPECT_FALSE(SaveNode(v.engine, v.engine.Root(), v.dir.File("out"), progress, 1000, &counter, &failures));
-  EXPECT_EQ(ReadFile(v.dir.File("out/f1")), std::string(2500, 'a'));
-  EXPECT_FALSE(fs::exists(v.dir.File("out/f2")));
-  EXPECT_FALSE(fs::exists(v.dir.File("out/sub/f3")));
-  std::set<std::string> left;
-  for (const ItemFailure& f : failures) left.insert(f.path + ": " + f.reason);
-  EXPECT_EQ(left, (std::set<std::string>{v.dir.File("out/f2") + ": stopped before it was written",
-                                         v.dir.File("out/sub/f3") + ": stopped before it was written"}));
+// A stop in batch mode lets the running file finish, unless the save asks to cut it off (a
+// single save counted as a batch): then the file is not left looking whole.
+TEST(SaveNode, AStopInABatchLetsTheRunningFileFinishUnlessAskedToCut) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    SmallVolume v;
+    // The stop comes while the first file is read.
+    class StopFlag : public NullProgress {
+     public:
+      bool StopRequested() const override { return stop; }
+      bool stop = false;
+    } progress;
+    v.engine.beforeRead[v.f1->number] = [&] { progress.stop = true; };
+    BatchByteCounter counter;
+    std::vector<ItemFailure> failures;
+    SaveRules rules;
+    rules.cutOnStop = cut;
+    EXPECT_FALSE(SaveNode(v.engine, v.engine.Root(), v.dir.File("out"), progress, 1000, &counter, &failures, nullptr,
+                          nullptr, nullptr, nullptr, rules));
+    std::set<std::string> left;
+    for (const ItemFailure& f : failures) left.insert(f.path + ": " + f.reason);
+    std::set<std::string> expected{v.dir.File("out/f2") + ": stopped before it was written",
+                                   v.dir.File("out/sub/f3") + ": stopped before it was written"};
+    if (cut) {
+      EXPECT_FALSE(fs::exists(v.dir.File("out/f1")));
+      expected.insert(v.dir.File("out/f1") + ": stopped: removed");
+      EXPECT_EQ(counter.Written().files, 0u);
+    } else {
+      EXPECT_EQ(ReadFile(v.dir.File("out/f1")), std::string(2500, 'a'));
+      EXPECT_EQ(counter.Written().files, 1u);
+      EXPECT_EQ(counter.Written().bytes, 2500u);
+    }
+    EXPECT_FALSE(fs::exists(v.dir.File("out/f2")));
+    EXPECT_FALSE(fs::exists(v.dir.File("out/sub/f3")));
+    EXPECT_EQ(left, expected);
+  }
 }
 
 // The files a walk meets are read by where their bytes lie (those not located first, in tree
@@ -514,7 +531,7 @@ TEST(SaveNode, FilesAreReadInDiskOrder) {
     if (c.workers) workers.emplace(c.workers);
     NullProgress progress;
     EXPECT_TRUE(SaveNode(v.engine, v.engine.Root(), out, progress, 0, nullptr, nullptr, nullptr,
-                         workers ? &*workers : nullptr, nullptr, nullptr, c.order));
+                         workers ? &*workers : nullptr, nullptr, nullptr, SaveRules{true, false, c.order}));
     workers.reset();
     EXPECT_EQ(v.engine.reads, c.reads);
     EXPECT_EQ(ReadFile(out + "/f1"), std::string(2500, 'a'));

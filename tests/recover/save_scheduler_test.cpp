@@ -61,6 +61,7 @@ class GateWriter : public NodeWriter {
     std::unique_lock lock(mutex_);
     maxRunning = std::max(maxRunning, ++running_);
     steps.push_back(job.step);
+    cuts.push_back(job.cutOnStop);
     log_.Add("start " + job.label + " " + std::to_string(job.slot));
     open_.wait(lock, [&] { return all_ || released_.count(job.label) != 0; });
     --running_;
@@ -85,6 +86,7 @@ class GateWriter : public NodeWriter {
   int batches = 0;
   std::atomic<uint64_t> batchBytes{0};  // as a writer counts its batch
   std::vector<int32_t> steps;
+  std::vector<bool> cuts;  // each job's cutOnStop
 
  private:
   EventLog& log_;
@@ -199,6 +201,7 @@ TEST_F(TwelveFolders, TenRunAtOnceAndTheLastTwoInFreedSlots) {
   // 1200 bytes: steps of 12 bytes, 100 of them at most.
   EXPECT_EQ(progress.range, 100u);
   for (int32_t step : writer->steps) EXPECT_EQ(step, 12);
+  for (const bool cut : writer->cuts) EXPECT_FALSE(cut) << "a batch lets the running files finish";
 }
 
 TEST_F(TwelveFolders, StopStartsNothingMoreAndTheNextBatchRunsNormally) {
@@ -262,11 +265,14 @@ TEST(SaveScheduler, JobsWithoutNodeOrSourceAreSkippedWithTheReasonNeverCountedAs
   EXPECT_EQ(log.Count("start "), 1u);  // the writer saw only the job that could run
 }
 
+// A single save is counted as a batch of one job (100 steps of its bytes ÷ 100, the writer's
+// count begun once), except that its stop cuts the running file off.
 TEST(SaveScheduler, SingleSaveRunsOneJobAndRefusesASecondWhileItRuns) {
   EventLog log;
   auto writer = std::make_shared<GateWriter>(log);
   FsNode file;
   file.SetNodeType(node_type::kFile);
+  file.size = 1200;
   FlagProgress progress;
   SaveScheduler scheduler;
   std::vector<JobReport> reports;
@@ -278,7 +284,11 @@ TEST(SaveScheduler, SingleSaveRunsOneJobAndRefusesASecondWhileItRuns) {
   scheduler.WaitSingle();
   EXPECT_FALSE(scheduler.SingleRunning());
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(writer->steps, std::vector<int32_t>{0});  // per-file progress
+  EXPECT_EQ(writer->steps, std::vector<int32_t>{12});
+  EXPECT_EQ(writer->cuts, std::vector<bool>{true});
+  EXPECT_EQ(writer->batches, 1);
+  EXPECT_EQ(progress.range, 100u);
+  EXPECT_EQ(progress.steps, 1);  // the writer's one step of 12 bytes
   EXPECT_EQ(scheduler.SingleTotals().saved.files, 1u);
   EXPECT_EQ(log.Count("start b"), 0u);
 }

@@ -70,14 +70,17 @@ class XfsRandomStop : public ::testing::Test {
 
   // Saves the whole opened tree with a stop after k reports into a new folder; checks that no
   // descriptor stays open and that every file there is a prefix of its data (whole when
-  // wholeFiles). Returns the reports counted.
-  uint64_t StoppedSave(const XfsEngine& engine, int32_t batchStep, uint64_t k, bool wholeFiles) {
-    const std::string out = dir_->File("out-" + std::to_string(batchStep) + "-" + std::to_string(k));
+  // wholeFiles). cut: a batch-mode save that cuts the running files off (a single save).
+  // Returns the reports counted.
+  uint64_t StoppedSave(const XfsEngine& engine, int32_t batchStep, bool cut, uint64_t k, bool wholeFiles) {
+    const std::string out =
+        dir_->File("out-" + std::to_string(batchStep) + (cut ? "-cut-" : "-") + std::to_string(k));
     const std::size_t descriptors = OpenDescriptors();
     StopAfter progress(k);
     std::vector<ItemFailure> failures;
     BatchByteCounter counter;
-    const bool saved = SaveNode(engine, engine.Root(), out, progress, batchStep, &counter, &failures);
+    const bool saved = SaveNode(engine, engine.Root(), out, progress, batchStep, &counter, &failures, nullptr, nullptr,
+                                nullptr, nullptr, SaveRules{true, cut});
     EXPECT_EQ(OpenDescriptors(), descriptors) << "k " << k << ": a file was left open";
     if (k == kNeverStop) {
       EXPECT_TRUE(saved);
@@ -149,10 +152,11 @@ TEST_F(XfsRandomStop, StoppedSavesLeaveNoFileOpenAndNoFileWithForeignBytes) {
   XfsEngine engine(*opened_.view, messages_);
   NullProgress none;
   ASSERT_TRUE(engine.Build(ScanKind::kOpen, none));
-  for (const int32_t batchStep : {0, 65536}) {
-    const uint64_t reports = StoppedSave(engine, batchStep, kNeverStop, true);
+  const std::pair<int32_t, bool> modes[] = {{0, false}, {65536, false}, {65536, true}};
+  for (const auto& [batchStep, cut] : modes) {
+    const uint64_t reports = StoppedSave(engine, batchStep, cut, kNeverStop, true);
     ASSERT_GT(reports, 3u);
-    for (const uint64_t k : StopPoints(reports)) StoppedSave(engine, batchStep, k, batchStep != 0);
+    for (const uint64_t k : StopPoints(reports)) StoppedSave(engine, batchStep, cut, k, batchStep != 0 && !cut);
   }
 }
 

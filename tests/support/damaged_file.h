@@ -45,8 +45,10 @@ class DamagedFile {
     (void)log;
 #endif
   }
+  // Detached at once even while a window of the test still holds the file open (the server
+  // ends when the last handle is closed), so that no mount outlives the test.
   ~DamagedFile() {
-    if (mounted_) RunTool({"fusermount3", "-u", mount_});
+    if (mounted_) RunTool({"fusermount3", "-u", "-z", mount_});
   }
   DamagedFile(const DamagedFile&) = delete;
   DamagedFile& operator=(const DamagedFile&) = delete;

@@ -602,6 +602,14 @@
         <translation>Write a recovery report (DFXML)</translation>
     </message>
     <message>
+        <source>保留文件时间和权限</source>
+        <translation>Keep file times and permissions</translation>
+    </message>
+    <message>
+        <source>已保存 %1 / %2 个文件，%3 / %4，%5/秒，剩余 %6</source>
+        <translation>Saved %1 / %2 files, %3 / %4, %5/s, %6 left</translation>
+    </message>
+    <message>
         <source>恢复报告: %1</source>
         <translation>Recovery report: %1</translation>
     </message>
