@@ -43,8 +43,7 @@ bool CXfsVolume::ReadInodeBytes(const VolumeView& view, uint64_t inode, std::vec
 }
 
 FsNode* CXfsVolume::FindNode(uint64_t inode) const {
-  const auto it = inodeMap.find(inode);
-  return it == inodeMap.end() ? nullptr : it->second;
+  return inodeMap.Find(inode);
 }
 
 }  // namespace vellumar

@@ -7,7 +7,7 @@ namespace vellumar {
 bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
   const MessageScope scope(*this);
   rootNode = FsNode{};
-  inodeMap.clear();
+  inodeMap.Clear();
   std::vector<std::byte> sector(512);
   view.Read(0, sector);
   auto primary = LoadSuperblock(ByteView(sector));
@@ -29,7 +29,7 @@ bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
   rootNode.name = ".";
   rootNode.SetNodeType(node_type::kFolder);
   rootNode.number = superblock.rootInode;
-  inodeMap.emplace(rootNode.number, &rootNode);
+  inodeMap.Insert(&rootNode);
   std::vector<std::byte> inode;
   if (const std::string problem = ReadRootInode(view, inode); !problem.empty()) {
     messages().Show(MessageKind::kError, "error", problem);

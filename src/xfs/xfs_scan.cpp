@@ -15,13 +15,13 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
   if (!superblockUsable || !GeometryUsable(superblock)) return false;
   const MessageScope scope(*this);
   for (auto it = rootNode.children.begin(); it != rootNode.children.end();) it = rootNode.children.erase(it);
-  inodeMap.clear();
+  inodeMap.Clear();
   rootNode.name = ".";
   rootNode.flags = 0;
   rootNode.SetNodeType(node_type::kFolder);
   rootNode.number = superblock.rootInode;
   rootNode.parent = nullptr;
-  inodeMap.emplace(rootNode.number, &rootNode);
+  inodeMap.Insert(&rootNode);
   // What the root still reaches comes first (a short-form root has no block the sweep could
   // find); the sweep then adds the blocks that are not represented yet.
   std::vector<std::byte> rootInode;
@@ -32,10 +32,13 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
   }
 
   const bool v5 = superblock.HasCrc();
-  SweepBlocks(superblock, view, progress, [&](uint64_t, ByteView block) {
-    if (DirBlockKind(block, v5) != XfsDirBlockKind::kNone) ScanDirBlock(view, block, rootNode, progress);
-    return !progress.StopRequested();
-  });
+  SweepBlocks(
+      superblock, view, sweepSettings, progress,
+      [v5](ByteView block) { return DirBlockKind(block, v5) != XfsDirBlockKind::kNone; },
+      [&](uint64_t, ByteView block) {
+        ScanDirBlock(view, block, rootNode, progress);
+        return !progress.StopRequested();
+      });
   // Inodes in use that neither the root nor a directory block reached.
   if (!progress.StopRequested()) SweepLostInodes(*this, view, progress);
   return true;
@@ -54,7 +57,7 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& de
       return false;
     }
     // The first entry is in the tree: the block is already represented.
-    if (inodeMap.count(parsed.entries.front().inode) != 0) return true;
+    if (inodeMap.Contains(parsed.entries.front().inode)) return true;
   }
   // The folder the entries belong to: on v5 the block's owner, first data block or not; on
   // v4 the "." entry, which only a directory's first block holds.
@@ -75,7 +78,7 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& de
     child.name = entry.name;
     child.number = entry.inode;
     child.parent = parent;
-    inodeMap.emplace(entry.inode, &child);
+    inodeMap.Insert(&child);
     ReadInode(view, ByteView(inode), entry.inode, child, walkProgress);
   }
   return true;

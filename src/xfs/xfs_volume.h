@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +14,9 @@
 #include "core/progress.h"
 #include "core/volume_view.h"
 #include "fs/fs_node.h"
+#include "xfs/block_sweep.h"
 #include "xfs/extent.h"
+#include "xfs/inode_map.h"
 #include "xfs/repeat_limit.h"
 #include "xfs/superblock.h"
 
@@ -51,8 +52,9 @@ class CXfsVolume {
   uint8_t superblockUsable = 1;          // 0 after an open found no superblock: the scan refuses
   bool primarySuperblock = false;        // the open used the primary superblock (not a copy)
   FsNode rootNode;                       // named ".", type folder
-  std::map<uint64_t, FsNode*> inodeMap;  // every inode attached to the tree
+  InodeMap inodeMap;                     // every inode attached to the tree
   std::vector<XfsDeletedData> deletedData;  // of the deleted file nodes, at node.handle − 1
+  XfsSweepSettings sweepSettings;           // how the scans read the volume
 
   // File-system block number to its byte offset in the volume.
   bool BlockToOffset(uint64_t block, uint64_t& offset) const;

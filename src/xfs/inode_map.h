@@ -1,0 +1,47 @@
+// The engine's index of the tree by inode number: an open-addressing table of node pointers
+// keyed by each node's own number (linear probing, deletion by backward shift). One tag byte
+// per slot holds seven bits of the hash, so a probe touches a node only when its tag matches;
+// a slot costs nine bytes, against some 64 for an ordered map's node.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fs/fs_node.h"
+
+namespace vellumar {
+
+class InodeMap {
+ public:
+  // The node of this inode number, or nullptr. Safe from several threads while no one changes
+  // the map.
+  FsNode* Find(uint64_t number) const;
+  bool Contains(uint64_t number) const { return Find(number) != nullptr; }
+  // Maps node->number to node unless the number is mapped already; true when it was added.
+  bool Insert(FsNode* node);
+  // Maps node->number to node, replacing what it mapped.
+  void Assign(FsNode* node);
+  // Forgets the number (whatever node it maps).
+  void Erase(uint64_t number);
+  // Forgets node->number when it maps this node.
+  void EraseNode(const FsNode* node);
+  void Clear();
+  std::size_t Size() const { return size_; }
+
+ private:
+  static uint64_t Hash(uint64_t number) { return number * 0x9E3779B97F4A7C15ull; }
+  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80 | (hash >> 57)); }
+  std::size_t Home(uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+  // The slot holding the number, or the empty slot where it would go.
+  std::size_t Slot(uint64_t number) const;
+  void Grow();
+  void RemoveAt(std::size_t slot);
+
+  std::vector<uint8_t> tags_;   // 0: empty
+  std::vector<FsNode*> nodes_;
+  std::size_t size_ = 0;
+  unsigned shift_ = 64;         // 64 − log2 of the slot count
+};
+
+}  // namespace vellumar
