@@ -1,5 +1,7 @@
 #include "xfs/inode_map.h"
 
+#include <algorithm>
+
 namespace vellumar {
 
 namespace {
@@ -24,8 +26,8 @@ FsNode* InodeMap::Find(uint64_t number) const {
 }
 
 bool InodeMap::Insert(FsNode* node) {
-  // At most seven slots in eight are used: probes stay short.
-  if ((size_ + 1) * 8 > tags_.size() * 7) Grow();
+  // At most three slots in four are used: probes stay short.
+  if (Crowded(size_ + 1, tags_.size())) Rehash(tags_.empty() ? kFirstSlots : tags_.size() * 2);
   const std::size_t i = Slot(node->number);
   if (tags_[i] != 0) return false;
   tags_[i] = Tag(Hash(node->number));
@@ -75,10 +77,15 @@ void InodeMap::Clear() {
   shift_ = 64;
 }
 
-void InodeMap::Grow() {
+void InodeMap::Reserve(std::size_t count) {
+  std::size_t slots = std::max(kFirstSlots, tags_.size());
+  while (Crowded(count, slots)) slots *= 2;
+  if (slots != tags_.size()) Rehash(slots);
+}
+
+void InodeMap::Rehash(std::size_t slots) {
   std::vector<uint8_t> oldTags = std::move(tags_);
   std::vector<FsNode*> oldNodes = std::move(nodes_);
-  const std::size_t slots = oldTags.empty() ? kFirstSlots : oldTags.size() * 2;
   tags_.assign(slots, 0);
   nodes_.assign(slots, nullptr);
   shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots));

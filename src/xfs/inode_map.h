@@ -27,15 +27,19 @@ class InodeMap {
   // Forgets node->number when it maps this node.
   void EraseNode(const FsNode* node);
   void Clear();
+  // Room for this many numbers without growing (an open knows the volume's inode count).
+  void Reserve(std::size_t count);
   std::size_t Size() const { return size_; }
 
  private:
   static uint64_t Hash(uint64_t number) { return number * 0x9E3779B97F4A7C15ull; }
-  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80 | (hash >> 57)); }
+  // Bits the slot index (the top ones) does not use.
+  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80 | ((hash >> 8) & 0x7F)); }
   std::size_t Home(uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
   // The slot holding the number, or the empty slot where it would go.
   std::size_t Slot(uint64_t number) const;
-  void Grow();
+  void Rehash(std::size_t slots);
+  static bool Crowded(std::size_t count, std::size_t slots) { return count * 4 > slots * 3; }
   void RemoveAt(std::size_t slot);
 
   std::vector<uint8_t> tags_;   // 0: empty

@@ -26,6 +26,7 @@ bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
     progress.BeginRange(superblock.icount - std::min(superblock.ifree, superblock.icount), 0);
   }
   superblockUsable = 1;
+  ReserveInodeMap(view);
   rootNode.name = ".";
   rootNode.SetNodeType(node_type::kFolder);
   rootNode.number = superblock.rootInode;

@@ -11,26 +11,10 @@
 
 namespace vellumar {
 
-bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
+bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress, bool treeIsRootWalk) {
   if (!superblockUsable || !GeometryUsable(superblock)) return false;
   const MessageScope scope(*this);
-  for (auto it = rootNode.children.begin(); it != rootNode.children.end();) it = rootNode.children.erase(it);
-  inodeMap.Clear();
-  rootNode.name = ".";
-  rootNode.flags = 0;
-  rootNode.SetNodeType(node_type::kFolder);
-  rootNode.number = superblock.rootInode;
-  rootNode.parent = nullptr;
-  inodeMap.Insert(&rootNode);
-  // What the root still reaches comes first (a short-form root has no block the sweep could
-  // find); the sweep then adds the blocks that are not represented yet.
-  std::vector<std::byte> rootInode;
-  if (ReadRootInode(view, rootInode).empty()) {
-    StopOnlyProgress walkProgress(progress);
-    ReadInode(view, ByteView(rootInode), rootNode.number, rootNode, walkProgress);
-    rootNode.SetNodeType(node_type::kFolder);
-  }
-
+  if (!treeIsRootWalk) WalkFromRoot(view, progress);
   const bool v5 = superblock.HasCrc();
   SweepBlocks(
       superblock, view, sweepSettings, progress,
@@ -42,6 +26,26 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
   // Inodes in use that neither the root nor a directory block reached.
   if (!progress.StopRequested()) SweepLostInodes(*this, view, progress);
   return true;
+}
+
+void CXfsVolume::WalkFromRoot(const VolumeView& view, Progress& progress) {
+  for (auto it = rootNode.children.begin(); it != rootNode.children.end();) it = rootNode.children.erase(it);
+  inodeMap.Clear();
+  rootNode.name = ".";
+  rootNode.flags = 0;
+  rootNode.SetNodeType(node_type::kFolder);
+  rootNode.number = superblock.rootInode;
+  rootNode.parent = nullptr;
+  ReserveInodeMap(view);
+  inodeMap.Insert(&rootNode);
+  // What the root still reaches comes first (a short-form root has no block the sweep could
+  // find); the sweep then adds the blocks that are not represented yet.
+  std::vector<std::byte> rootInode;
+  if (ReadRootInode(view, rootInode).empty()) {
+    StopOnlyProgress walkProgress(progress);
+    ReadInode(view, ByteView(rootInode), rootNode.number, rootNode, walkProgress);
+    rootNode.SetNodeType(node_type::kFolder);
+  }
 }
 
 bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& defaultParent, Progress& progress) {

@@ -79,10 +79,16 @@ class CXfsVolume {
   bool ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, FsNode& node, Progress& progress);
 
   // The lost-file scan: rebuilds the tree from every directory block of the volume, then
-  // attaches the inodes in use that no directory reaches (SweepLostInodes).
-  bool ScanVolume(const VolumeView& view, Progress& progress);
+  // attaches the inodes in use that no directory reaches (SweepLostInodes). It starts from
+  // what the root reaches: treeIsRootWalk says the tree is just that (an open that has just
+  // ended, unstopped and untouched), which is then not walked again.
+  bool ScanVolume(const VolumeView& view, Progress& progress, bool treeIsRootWalk = false);
   // Attaches the entries of one directory block (its whole directory-block size).
   bool ScanDirBlock(const VolumeView& view, ByteView block, FsNode& defaultParent, Progress& progress);
+
+  // Sizes inodeMap for the inodes in use the superblock counts, as far as the volume can hold
+  // them (a damaged count does not claim the memory of billions).
+  void ReserveInodeMap(const VolumeView& view);
 
   // The node of an inode in the tree, or nullptr.
   FsNode* FindNode(uint64_t inode) const;
@@ -105,6 +111,9 @@ class CXfsVolume {
   };
 
  private:
+  // Empties the tree and walks it again from the root inode.
+  void WalkFromRoot(const VolumeView& view, Progress& progress);
+
   mutable RepeatLimitedMessages messages_;
 };
 
