@@ -14,7 +14,7 @@ std::size_t InodeMap::Slot(uint64_t number) const {
   const uint64_t hash = Hash(number);
   const uint8_t tag = Tag(hash);
   const std::size_t mask = tags_.size() - 1;
-  for (std::size_t i = Home(hash);; i = (i + 1) & mask) {
+  for (std::size_t i = Home(number);; i = (i + 1) & mask) {
     if (tags_[i] == 0 || (tags_[i] == tag && nodes_[i]->number == number)) return i;
   }
 }
@@ -56,7 +56,7 @@ void InodeMap::RemoveAt(std::size_t hole) {
   // Backward shift: every later entry of the run that may live at the hole moves into it.
   const std::size_t mask = tags_.size() - 1;
   for (std::size_t i = (hole + 1) & mask; tags_[i] != 0; i = (i + 1) & mask) {
-    const std::size_t home = Home(Hash(nodes_[i]->number));
+    const std::size_t home = Home(nodes_[i]->number);
     // The entry stays when its home lies cyclically in (hole, i].
     if (((i - home) & mask) < ((i - hole) & mask)) continue;
     tags_[hole] = tags_[i];
@@ -88,11 +88,11 @@ void InodeMap::Rehash(std::size_t slots) {
   std::vector<FsNode*> oldNodes = std::move(nodes_);
   tags_.assign(slots, 0);
   nodes_.assign(slots, nullptr);
-  shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(slots));
+  shift_ = 67 - static_cast<unsigned>(__builtin_ctzll(slots));
   const std::size_t mask = slots - 1;
   for (std::size_t j = 0; j < oldTags.size(); ++j) {
     if (oldTags[j] == 0) continue;
-    std::size_t i = Home(Hash(oldNodes[j]->number));
+    std::size_t i = Home(oldNodes[j]->number);
     while (tags_[i] != 0) i = (i + 1) & mask;
     tags_[i] = oldTags[j];
     nodes_[i] = oldNodes[j];

@@ -35,7 +35,11 @@ class InodeMap {
   static uint64_t Hash(uint64_t number) { return number * 0x9E3779B97F4A7C15ull; }
   // Bits the slot index (the top ones) does not use.
   static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80 | ((hash >> 8) & 0x7F)); }
-  std::size_t Home(uint64_t hash) const { return static_cast<std::size_t>(hash >> shift_); }
+  // Eight neighbouring numbers (mostly inodes of one chunk, met together) share one line of
+  // tags and of pointers: the hash picks a group of eight slots, the low bits the slot in it.
+  std::size_t Home(uint64_t number) const {
+    return static_cast<std::size_t>((Hash(number >> 3) >> shift_) << 3 | (number & 7));
+  }
   // The slot holding the number, or the empty slot where it would go.
   std::size_t Slot(uint64_t number) const;
   void Rehash(std::size_t slots);
@@ -45,7 +49,7 @@ class InodeMap {
   std::vector<uint8_t> tags_;   // 0: empty
   std::vector<FsNode*> nodes_;
   std::size_t size_ = 0;
-  unsigned shift_ = 64;         // 64 − log2 of the slot count
+  unsigned shift_ = 64;         // 64 − log2 of the slot count ÷ 8
 };
 
 }  // namespace vellumar
