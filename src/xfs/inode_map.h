@@ -33,7 +33,7 @@ class InodeMap {
 
  private:
   static uint64_t Hash(uint64_t number) { return number * 0x9E3779B97F4A7C15ull; }
-  // Bits the slot index (the top ones) does not use.
+  // Seven bits of the number's own hash, apart from those that chose its slot.
   static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80 | ((hash >> 8) & 0x7F)); }
   // Eight neighbouring numbers (mostly inodes of one chunk, met together) share one line of
   // tags and of pointers: the hash picks a group of eight slots, the low bits the slot in it.
