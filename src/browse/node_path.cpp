@@ -21,6 +21,7 @@ std::vector<std::string> ListedNames(const FsNode& folder) {
   std::vector<std::string> names;
   names.reserve(folder.children.size());
   std::unordered_map<std::string_view, unsigned> seen;
+  seen.reserve(folder.children.size());
   for (const FsNode& c : folder.children) names.push_back(WithOrdinal(c, ++seen[c.name]));
   return names;
 }

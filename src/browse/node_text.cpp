@@ -1,5 +1,6 @@
 #include "browse/node_text.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "browse/utf8_decode.h"
@@ -53,11 +54,20 @@ std::string FormatNodeTime(int64_t seconds) {
   const int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[64];
-  std::snprintf(text, sizeof text, "%d-%.2d-%.2d %.2d:%.2d:%.2d", static_cast<int>(year), static_cast<int>(month),
-                static_cast<int>(day), static_cast<int>(rest / 3600), static_cast<int>(rest % 3600 / 60),
-                static_cast<int>(rest % 60));
-  return text;
+  // Written by hand: listings format millions of times, and printf is the slow part of that.
+  char text[40];
+  char* end = std::to_chars(text, text + sizeof text, year).ptr;
+  auto twoDigits = [&end](char separator, int64_t value) {
+    *end++ = separator;
+    *end++ = static_cast<char>('0' + value / 10);
+    *end++ = static_cast<char>('0' + value % 10);
+  };
+  twoDigits('-', month);
+  twoDigits('-', day);
+  twoDigits(' ', rest / 3600);
+  twoDigits(':', rest % 3600 / 60);
+  twoDigits(':', rest % 60);
+  return std::string(text, end);
 }
 
 const char* NodeTypeText(const FsNode& node) {

@@ -26,10 +26,12 @@ struct ListedNode {
   std::string path;
 };
 
-// The listed nodes with their paths in order: a folder's children, each followed by its
-// subtree when recursive. The paths are built as the walk descends (one pass per folder).
-std::vector<ListedNode> Listing(const FsNode& start, bool recursive) {
-  std::vector<ListedNode> out;
+// Hands each listed node with its path to show, in order: a folder's children, each followed
+// by its subtree when recursive. The paths are built as the walk descends (one pass per
+// folder), and only the pending siblings are held: a listing of millions of nodes never
+// exists at once.
+template <typename Show>
+void ForEachListed(const FsNode& start, bool recursive, Show show) {
   std::vector<ListedNode> pending;
   auto push = [&](const FsNode& folder, const std::string& folderPath) {
     const std::vector<std::string> names = ListedNames(folder);
@@ -43,10 +45,9 @@ std::vector<ListedNode> Listing(const FsNode& start, bool recursive) {
   while (!pending.empty()) {
     ListedNode n = std::move(pending.back());
     pending.pop_back();
+    show(n);
     if (recursive) push(*n.node, n.path);
-    out.push_back(std::move(n));
   }
-  return out;
 }
 
 int RunLs(const CliContext& context, const LsOptions& options) {
@@ -60,40 +61,46 @@ int RunLs(const CliContext& context, const LsOptions& options) {
     return kExitFailed;
   }
   // A file lists itself.
-  std::vector<ListedNode> nodes = start->IsFolder() || start->parent == nullptr
-                                      ? Listing(*start, options.recursive)
-                                      : std::vector<ListedNode>{{start, NodePathOf(*start)}};
+  auto forEach = [&](auto show) {
+    if (start->IsFolder() || start->parent == nullptr) {
+      ForEachListed(*start, options.recursive, show);
+    } else {
+      show(ListedNode{start, NodePathOf(*start)});
+    }
+  };
   if (options.format == "bodyfile") {
-    for (const ListedNode& listed : nodes) {
+    forEach([](const ListedNode& listed) {
       const FsNode* n = listed.node;
       const uint8_t type = n->NodeType();
       const std::string line = BodyfileLine({NodePathOf(*n), n->number, n->mode, n->IsFolder(),
                                              type == node_type::kDeletedFile || type == node_type::kDeletedFolder,
                                              n->size, n->accessTime, n->modifyTime, n->changeTime, 0});
       std::fwrite(line.data(), 1, line.size(), stdout);
-    }
+    });
   } else if (context.json) {
     // Streamed entry by entry: a listing of millions of nodes never exists as one document.
     std::string head = JsonText(Json{{"volume", command.ref->Name()}, {"entries", Json::array()}});
     head.resize(head.size() - 2);  // without the closing "]}"
     std::fputs(head.c_str(), stdout);
     bool first = true;
-    for (const auto& [n, path] : nodes) {
+    forEach([&first](const ListedNode& listed) {
+      const FsNode* n = listed.node;
       // Member order and texts as the format documents; strings escaped by the JSON library.
       const std::string text = fmt::format(
           "{}{{\"path\":{},\"name\":{},\"type\":\"{}\",\"size\":{},\"number\":{},\"parent\":{},"
           "\"ctime\":\"{}\",\"mtime\":\"{}\",\"atime\":\"{}\"{}}}",
-          first ? "" : ",", JsonText(path), JsonText(DisplayName(*n)), NodeTypeText(*n), n->size, n->number,
+          first ? "" : ",", JsonText(listed.path), JsonText(DisplayName(*n)), NodeTypeText(*n), n->size, n->number,
           n->parent ? n->parent->number : 0, FormatNodeTime(n->changeTime), FormatNodeTime(n->modifyTime),
           FormatNodeTime(n->accessTime), n->sizeEstimated ? ",\"sizeEstimated\":true" : "");
       first = false;
       std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    });
     std::fputs("]}\n", stdout);
   } else {
-    for (const auto& [n, path] : nodes) {
-      fmt::print("{:<14} {:>14} {}  {}\n", NodeTypeText(*n), n->size, FormatNodeTime(n->modifyTime), path);
-    }
+    forEach([](const ListedNode& listed) {
+      const FsNode* n = listed.node;
+      fmt::print("{:<14} {:>14} {}  {}\n", NodeTypeText(*n), n->size, FormatNodeTime(n->modifyTime), listed.path);
+    });
   }
   return command.Finish(status);
 }

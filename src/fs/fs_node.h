@@ -39,14 +39,14 @@ struct FsNode {
   uint8_t flags = 0;       // bits 0-3 nodeType, bits 4-5 checkState, bits 6-7 zero
   bool sizeEstimated = false;  // size is a guess (a deleted file whose length was lost)
   uint16_t mode = 0;       // POSIX type and permission bits; 0 where the file system keeps none
+  uint32_t linkCount = 1;  // names of the file on the volume; above 1, the file nodes of the tree
+                           // with this number are names of one file (hard links)
   int64_t accessTime = 0;  // seconds since 1970-01-01 UTC
   int64_t modifyTime = 0;
   int64_t changeTime = 0;      // XFS: inode change; FAT and NTFS: creation
   uint64_t number = 0;         // inode, file-record or first-cluster number, as the views show it
   uint64_t size = 0;           // bytes a recovery writes (a link: its target's length)
   uint64_t handle = 0;         // the engine's own: where it finds the node's data again
-  uint32_t linkCount = 1;      // names of the file on the volume; above 1, the file nodes of the tree
-                               // with this number are names of one file (hard links)
   FsNode* parent = nullptr;    // none for the root
   std::list<FsNode> children;  // in directory order; references stay valid
 

@@ -1,36 +1,64 @@
 #include "xfs/block_sweep.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/aligned_buffer.h"
+#include "xfs/ordered_work.h"
 
 namespace vellumar {
 
 namespace {
 
-constexpr uint64_t kSweepBytes = 4u << 20;
+// The wanted blocks of one read: their indexes, and their bytes one directory block each.
+struct WantedBlocks {
+  std::vector<uint64_t> blocks;
+  std::vector<std::byte> bytes;
+};
 
 }  // namespace
 
-void SweepBlocks(const XfsSuperblock& sb, const VolumeView& view, Progress& progress, const BlockVisitor& visit) {
+void SweepBlocks(const XfsSuperblock& sb, const VolumeView& view, const XfsSweepSettings& settings,
+                 Progress& progress, const BlockFilter& wanted, const BlockVisitor& visit) {
   const uint64_t blockSize = sb.blockSize;
   const uint64_t dirBlockSize = sb.DirBlockSize();
   const uint64_t blocks = std::min<uint64_t>(sb.dataBlocks, view.Size() / blockSize);
   progress.BeginRange(blocks, 0);
-  // Each chunk is read with the tail a directory block starting in its last block needs.
-  const uint64_t chunkBlocks = std::max<uint64_t>(1, std::min(kSweepBytes / blockSize, blocks));
-  AlignedBuffer buffer(chunkBlocks * blockSize + dirBlockSize - blockSize);
-  const std::span<std::byte> chunk = buffer.Span();
-  for (uint64_t first = 0; first < blocks && !progress.StopRequested(); first += chunkBlocks) {
-    const uint64_t count = std::min(chunkBlocks, blocks - first);
-    const uint64_t wanted = std::min<uint64_t>(chunk.size(), view.Size() - first * blockSize);
-    view.Read(first * blockSize, chunk.first(wanted));  // unread bytes are zeroed
-    std::fill(chunk.begin() + wanted, chunk.end(), std::byte{0});
-    for (uint64_t i = 0; i < count; ++i) {
-      if (!visit(first + i, ByteView(chunk.data() + i * blockSize, dirBlockSize))) return;
-    }
-    progress.SetPosition(first + count - 1);
-  }
+  if (blocks == 0) return;
+  const uint64_t chunkBlocks = std::clamp<uint64_t>(settings.readBytes / blockSize, 1, blocks);
+  const uint64_t chunks = (blocks + chunkBlocks - 1) / chunkBlocks;
+  const unsigned threads = settings.threads == 0 ? SweepThreads() : settings.threads;
+  // Each read carries the tail a directory block starting in its last block needs.
+  std::vector<AlignedBuffer> buffers(std::min<uint64_t>(threads, chunks));
+  OrderedWork<WantedBlocks>(
+      chunks, threads,
+      [&](uint64_t chunk, unsigned worker, Progress& stop) {
+        WantedBlocks out;
+        if (stop.StopRequested()) return out;
+        AlignedBuffer& buffer = buffers[worker];
+        if (buffer.size() == 0) buffer.Resize(chunkBlocks * blockSize + dirBlockSize - blockSize);
+        const std::span<std::byte> bytes = buffer.Span();
+        const uint64_t first = chunk * chunkBlocks;
+        const uint64_t count = std::min(chunkBlocks, blocks - first);
+        const uint64_t length = std::min<uint64_t>(bytes.size(), view.Size() - first * blockSize);
+        view.Read(first * blockSize, bytes.first(length));  // unread bytes are zeroed
+        std::fill(bytes.begin() + length, bytes.end(), std::byte{0});
+        for (uint64_t i = 0; i < count; ++i) {
+          const ByteView block(bytes.data() + i * blockSize, dirBlockSize);
+          if (!wanted(block)) continue;
+          out.blocks.push_back(first + i);
+          out.bytes.insert(out.bytes.end(), bytes.begin() + i * blockSize, bytes.begin() + i * blockSize + dirBlockSize);
+        }
+        return out;
+      },
+      [&](uint64_t chunk, WantedBlocks found) {
+        if (chunk == 0 && progress.StopRequested()) return false;
+        for (std::size_t i = 0; i < found.blocks.size(); ++i) {
+          if (!visit(found.blocks[i], ByteView(found.bytes.data() + i * dirBlockSize, dirBlockSize))) return false;
+        }
+        progress.SetPosition(std::min(blocks, (chunk + 1) * chunkBlocks) - 1);
+        return !progress.StopRequested();
+      });
 }
 
 FsNode& AddFixedFolder(FsNode& root, const char* name) {

@@ -111,14 +111,20 @@ class DeletedScan {
 
   // Every block once, in large reads: directory blocks give names, inode slots candidates.
   void Sweep() {
-    SweepBlocks(sb_, view_, progress_, [&](uint64_t linear, ByteView bytes) {
-      if (DirBlockKind(bytes, sb_.HasCrc()) != XfsDirBlockKind::kNone) {
-        DirBlock(bytes, linear);
-      } else if (bytes.Matches(0, xfs_magic::kInode)) {
-        InodeBlock(bytes.Sub(0, sb_.blockSize), linear);
-      }
-      return !progress_.StopRequested();
-    });
+    const bool v5 = sb_.HasCrc();
+    SweepBlocks(
+        sb_, view_, volume_.sweepSettings, progress_,
+        [v5](ByteView bytes) {
+          return DirBlockKind(bytes, v5) != XfsDirBlockKind::kNone || bytes.Matches(0, xfs_magic::kInode);
+        },
+        [&](uint64_t linear, ByteView bytes) {
+          if (DirBlockKind(bytes, v5) != XfsDirBlockKind::kNone) {
+            DirBlock(bytes, linear);
+          } else {
+            InodeBlock(bytes.Sub(0, sb_.blockSize), linear);
+          }
+          return !progress_.StopRequested();
+        });
   }
 
   void DirBlock(ByteView block, uint64_t linear) {
@@ -304,9 +310,10 @@ class DeletedScan {
     }
     // Placed in the map before its folder is looked for: a folder chain that loops ends here.
     FsNode placeholder;
-    volume_.inodeMap[f.number] = &placeholder;
+    placeholder.number = f.number;
+    volume_.inodeMap.Assign(&placeholder);
     FsNode* parent = FolderNode(folder, depth);
-    volume_.inodeMap.erase(f.number);
+    volume_.inodeMap.Erase(f.number);
     if (parent == nullptr) parent = &DeletedFilesFolder();
     FsNode& node = parent->children.emplace_back();
     node.parent = parent;
@@ -329,7 +336,7 @@ class DeletedScan {
     } else {
       node.name = kLostFilePrefix + std::to_string(f.number) + Extension(node);
     }
-    volume_.inodeMap[f.number] = &node;
+    volume_.inodeMap.Assign(&node);
     return node;
   }
 

@@ -13,6 +13,7 @@
 #include "xfs/inode.h"
 #include "xfs/inode_chunks.h"
 #include "xfs/lost_file_type.h"
+#include "xfs/ordered_work.h"
 #include "xfs/stop_only_progress.h"
 
 namespace vellumar {
@@ -32,13 +33,24 @@ class InodeSweep {
       : volume_(volume), sb_(volume.superblock), view_(view), progress_(progress), walkProgress_(progress) {}
 
   void Run() {
+    if (progress_.StopRequested()) return;
     std::vector<uint64_t> inUse;
-    for (uint32_t group = 0; group < sb_.agcount && !progress_.StopRequested(); ++group) {
-      if (!InodesFromBtree(volume_, view_, group, inUse, progress_)) {
-        volume_.messages().Show(MessageKind::kWarning, "error", "inode 树损坏，按 inode 块查找！");
-        InodesFromChunks(volume_, view_, group, inUse, progress_);
-      }
-    }
+    // The groups are independent: each is listed on a worker, the lists joined in group order.
+    OrderedWork<GroupInodes>(
+        sb_.agcount, volume_.sweepSettings.threads == 0 ? SweepThreads() : volume_.sweepSettings.threads,
+        [&](uint64_t group, unsigned, Progress& stop) {
+          GroupInodes out;
+          out.treeDamaged = !InodesFromBtree(volume_, view_, static_cast<uint32_t>(group), out.inUse, stop);
+          if (out.treeDamaged) InodesFromChunks(volume_, view_, static_cast<uint32_t>(group), out.inUse, stop);
+          return out;
+        },
+        [&](uint64_t, GroupInodes group) {
+          if (group.treeDamaged) {
+            volume_.messages().Show(MessageKind::kWarning, "error", "inode 树损坏，按 inode 块查找！");
+          }
+          inUse.insert(inUse.end(), group.inUse.begin(), group.inUse.end());
+          return !progress_.StopRequested();
+        });
     std::sort(inUse.begin(), inUse.end());
     inUse.erase(std::unique(inUse.begin(), inUse.end()), inUse.end());
     const std::set<uint64_t> metadata = MetadataInodes();
@@ -65,6 +77,12 @@ class InodeSweep {
   }
 
  private:
+  // The in-use inodes of one group that the tree lacks.
+  struct GroupInodes {
+    std::vector<uint64_t> inUse;
+    bool treeDamaged = false;
+  };
+
   std::optional<XfsInode> Inode(uint64_t number) {
     if (!volume_.ReadInodeBytes(view_, number, bytes_)) return std::nullopt;
     return DecodeInode(ByteView(bytes_), sb_);
@@ -148,7 +166,7 @@ class InodeSweep {
     node.name = std::move(name);
     node.number = number;
     node.parent = &parent;
-    volume_.inodeMap.emplace(number, &node);
+    volume_.inodeMap.Insert(&node);
     if (volume_.ReadInodeBytes(view_, number, bytes_)) {
       const std::vector<std::byte> inode = bytes_;
       volume_.ReadInode(view_, ByteView(inode), number, node, walkProgress_);

@@ -42,9 +42,15 @@ bool CXfsVolume::ReadInodeBytes(const VolumeView& view, uint64_t inode, std::vec
   return true;
 }
 
+void CXfsVolume::ReserveInodeMap(const VolumeView& view) {
+  constexpr uint64_t kMostReserved = uint64_t{1} << 24;
+  const uint64_t inUse = superblock.icount - std::min(superblock.ifree, superblock.icount);
+  const uint64_t room = view.Size() / std::max<uint64_t>(superblock.inodeSize, 256);
+  inodeMap.Reserve(static_cast<std::size_t>(std::min({inUse, room, kMostReserved})));
+}
+
 FsNode* CXfsVolume::FindNode(uint64_t inode) const {
-  const auto it = inodeMap.find(inode);
-  return it == inodeMap.end() ? nullptr : it->second;
+  return inodeMap.Find(inode);
 }
 
 }  // namespace vellumar

@@ -17,13 +17,16 @@ bool XfsEngine::Build(ScanKind kind, Progress& progress) {
     return true;
   }
   if (kind != ScanKind::kOpen && kind != ScanKind::kLost) return false;
+  bool freshOpen = false;
   if (kind == ScanKind::kOpen || !openTried_) {
     openTried_ = true;
     const bool opened = volume_.OpenVolume(view_, progress);
     if (kind == ScanKind::kOpen) return opened;
+    freshOpen = opened && !progress.StopRequested();
   }
-  // The scan refuses by itself when the open found no superblock.
-  return volume_.ScanVolume(view_, progress);
+  // The scan refuses by itself when the open found no superblock; the tree an open has just
+  // built is what its walk from the root would give again.
+  return volume_.ScanVolume(view_, progress, freshOpen);
 }
 
 std::optional<std::string> XfsEngine::ReadLinkTarget(const FsNode& node, std::string* reason) const {

@@ -7,7 +7,7 @@ namespace vellumar {
 bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
   const MessageScope scope(*this);
   rootNode = FsNode{};
-  inodeMap.clear();
+  inodeMap.Clear();
   std::vector<std::byte> sector(512);
   view.Read(0, sector);
   auto primary = LoadSuperblock(ByteView(sector));
@@ -26,10 +26,11 @@ bool CXfsVolume::OpenVolume(const VolumeView& view, Progress& progress) {
     progress.BeginRange(superblock.icount - std::min(superblock.ifree, superblock.icount), 0);
   }
   superblockUsable = 1;
+  ReserveInodeMap(view);
   rootNode.name = ".";
   rootNode.SetNodeType(node_type::kFolder);
   rootNode.number = superblock.rootInode;
-  inodeMap.emplace(rootNode.number, &rootNode);
+  inodeMap.Insert(&rootNode);
   std::vector<std::byte> inode;
   if (const MessageText problem = ReadRootInode(view, inode); !problem.empty()) {
     messages().Show(MessageKind::kError, "error", problem);

@@ -11,17 +11,33 @@
 
 namespace vellumar {
 
-bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
+bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress, bool treeIsRootWalk) {
   if (!superblockUsable || !GeometryUsable(superblock)) return false;
   const MessageScope scope(*this);
+  if (!treeIsRootWalk) WalkFromRoot(view, progress);
+  const bool v5 = superblock.HasCrc();
+  SweepBlocks(
+      superblock, view, sweepSettings, progress,
+      [v5](ByteView block) { return DirBlockKind(block, v5) != XfsDirBlockKind::kNone; },
+      [&](uint64_t, ByteView block) {
+        ScanDirBlock(view, block, rootNode, progress);
+        return !progress.StopRequested();
+      });
+  // Inodes in use that neither the root nor a directory block reached.
+  if (!progress.StopRequested()) SweepLostInodes(*this, view, progress);
+  return true;
+}
+
+void CXfsVolume::WalkFromRoot(const VolumeView& view, Progress& progress) {
   for (auto it = rootNode.children.begin(); it != rootNode.children.end();) it = rootNode.children.erase(it);
-  inodeMap.clear();
+  inodeMap.Clear();
   rootNode.name = ".";
   rootNode.flags = 0;
   rootNode.SetNodeType(node_type::kFolder);
   rootNode.number = superblock.rootInode;
   rootNode.parent = nullptr;
-  inodeMap.emplace(rootNode.number, &rootNode);
+  ReserveInodeMap(view);
+  inodeMap.Insert(&rootNode);
   // What the root still reaches comes first (a short-form root has no block the sweep could
   // find); the sweep then adds the blocks that are not represented yet.
   std::vector<std::byte> rootInode;
@@ -30,15 +46,6 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress) {
     ReadInode(view, ByteView(rootInode), rootNode.number, rootNode, walkProgress);
     rootNode.SetNodeType(node_type::kFolder);
   }
-
-  const bool v5 = superblock.HasCrc();
-  SweepBlocks(superblock, view, progress, [&](uint64_t, ByteView block) {
-    if (DirBlockKind(block, v5) != XfsDirBlockKind::kNone) ScanDirBlock(view, block, rootNode, progress);
-    return !progress.StopRequested();
-  });
-  // Inodes in use that neither the root nor a directory block reached.
-  if (!progress.StopRequested()) SweepLostInodes(*this, view, progress);
-  return true;
 }
 
 bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& defaultParent, Progress& progress) {
@@ -54,7 +61,7 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& de
       return false;
     }
     // The first entry is in the tree: the block is already represented.
-    if (inodeMap.count(parsed.entries.front().inode) != 0) return true;
+    if (inodeMap.Contains(parsed.entries.front().inode)) return true;
   }
   // The folder the entries belong to: on v5 the block's owner, first data block or not; on
   // v4 the "." entry, which only a directory's first block holds.
@@ -75,7 +82,7 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& de
     child.name = entry.name;
     child.number = entry.inode;
     child.parent = parent;
-    inodeMap.emplace(entry.inode, &child);
+    inodeMap.Insert(&child);
     ReadInode(view, ByteView(inode), entry.inode, child, walkProgress);
   }
   return true;

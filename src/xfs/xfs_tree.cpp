@@ -58,8 +58,7 @@ class XfsTreeBuilder {
     while (!pending.empty()) {
       FsNode* n = pending.back();
       pending.pop_back();
-      const auto it = volume.inodeMap.find(n->number);
-      if (it != volume.inodeMap.end() && it->second == n) volume.inodeMap.erase(it);
+      volume.inodeMap.EraseNode(n);
       for (FsNode& c : n->children) pending.push_back(&c);
     }
   }
@@ -111,7 +110,7 @@ class XfsTreeBuilder {
       dir->children.pop_back();
       return;
     }
-    volume_.inodeMap.emplace(entry.inode, &child);
+    volume_.inodeMap.Insert(&child);
     if (frame) stack_.push_back(std::move(*frame));
   }
 

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +14,9 @@
 #include "core/progress.h"
 #include "core/volume_view.h"
 #include "fs/fs_node.h"
+#include "xfs/block_sweep.h"
 #include "xfs/extent.h"
+#include "xfs/inode_map.h"
 #include "xfs/repeat_limit.h"
 #include "xfs/superblock.h"
 
@@ -51,8 +52,9 @@ class CXfsVolume {
   uint8_t superblockUsable = 1;          // 0 after an open found no superblock: the scan refuses
   bool primarySuperblock = false;        // the open used the primary superblock (not a copy)
   FsNode rootNode;                       // named ".", type folder
-  std::map<uint64_t, FsNode*> inodeMap;  // every inode attached to the tree
+  InodeMap inodeMap;                     // every inode attached to the tree
   std::vector<XfsDeletedData> deletedData;  // of the deleted file nodes, at node.handle − 1
+  XfsSweepSettings sweepSettings;           // how the scans read the volume
 
   // File-system block number to its byte offset in the volume.
   bool BlockToOffset(uint64_t block, uint64_t& offset) const;
@@ -77,10 +79,16 @@ class CXfsVolume {
   bool ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, FsNode& node, Progress& progress);
 
   // The lost-file scan: rebuilds the tree from every directory block of the volume, then
-  // attaches the inodes in use that no directory reaches (SweepLostInodes).
-  bool ScanVolume(const VolumeView& view, Progress& progress);
+  // attaches the inodes in use that no directory reaches (SweepLostInodes). It starts from
+  // what the root reaches: treeIsRootWalk says the tree is just that (an open that has just
+  // ended, unstopped and untouched), which is then not walked again.
+  bool ScanVolume(const VolumeView& view, Progress& progress, bool treeIsRootWalk = false);
   // Attaches the entries of one directory block (its whole directory-block size).
   bool ScanDirBlock(const VolumeView& view, ByteView block, FsNode& defaultParent, Progress& progress);
+
+  // Sizes inodeMap for the inodes in use the superblock counts, as far as the volume can hold
+  // them (a damaged count does not claim the memory of billions).
+  void ReserveInodeMap(const VolumeView& view);
 
   // The node of an inode in the tree, or nullptr.
   FsNode* FindNode(uint64_t inode) const;
@@ -103,6 +111,9 @@ class CXfsVolume {
   };
 
  private:
+  // Empties the tree and walks it again from the root inode.
+  void WalkFromRoot(const VolumeView& view, Progress& progress);
+
   mutable RepeatLimitedMessages messages_;
 };
 
