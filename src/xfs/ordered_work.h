@@ -29,7 +29,7 @@ class FlagStopProgress : public Progress {
   void BeginRange(uint64_t, uint64_t) override {}
   void Step() override {}
   void SetPosition(uint64_t) override {}
-  void SetStatus(std::string_view) override {}
+  void SetStatus(const MessageText&) override {}
   bool StopRequested() const override { return stop_.load(std::memory_order_relaxed); }
 
  private:
