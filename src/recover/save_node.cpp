@@ -311,8 +311,8 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
     record->writtenPath = sink.path();
     records->Add(std::move(*record));
   }
-  if (read.unreadableBytes != 0 || !attributesUnread.empty()) {
-    tally.damaged.push_back({sink.path(), read.unreadableBytes, attributesUnread});
+  if (read.unreadableBytes != 0 || !attributesUnread.empty() || !read.damage.empty()) {
+    tally.damaged.push_back({sink.path(), read.unreadableBytes, attributesUnread, read.damage});
     return false;
   }
   if (links) links->Remember(node, folder, sink.madeName());
@@ -439,7 +439,7 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
         ++written.folders;
         std::string unread = KeepAttributes(engine, n, folder->fd(), written);
         if (!unread.empty()) {
-          written.damaged.push_back({folder->path(), 0, std::move(unread)});
+          written.damaged.push_back({folder->path(), 0, std::move(unread), {}});
           ok = false;
         }
         folder->OnClose([&n](int fd) { KeepModeAndTimes(fd, n); });

@@ -35,6 +35,11 @@ std::optional<std::string> XfsEngine::ReadLinkTarget(const FsNode& node, std::st
   if (!volume_.ReadInodeBytes(view_, node.number, bytes)) return refuse("inode number out of range");
   const auto inode = DecodeInode(ByteView(bytes), volume_.superblock);
   if (!inode) return refuse("no inode");
+  // A link's target is its whole content: one that rests on damaged metadata is not made.
+  if (const std::string distrust = volume_.Distrust(ByteView(bytes), node.number); !distrust.empty()) {
+    if (reason) *reason = distrust;
+    return std::nullopt;
+  }
   auto target = ReadSymlinkTarget(volume_, view_, *inode, node.number);
   if (!target) return refuse("unreadable link target");
   return target;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,9 @@ class CXfsVolume {
   FsNode rootNode;                       // named ".", type folder
   std::map<uint64_t, FsNode*> inodeMap;  // every inode attached to the tree
   std::vector<XfsDeletedData> deletedData;  // of the deleted file nodes, at node.handle − 1
+  // Inodes the tree reached through a directory block whose checksum failed: the name and the
+  // number there are not trusted, so no delivery of such a file is called whole.
+  std::set<uint64_t> untrustedNames;
 
   // File-system block number to its byte offset in the volume.
   bool BlockToOffset(uint64_t block, uint64_t& offset) const;
@@ -81,6 +85,10 @@ class CXfsVolume {
   bool ScanVolume(const VolumeView& view, Progress& progress);
   // Attaches the entries of one directory block (its whole directory-block size).
   bool ScanDirBlock(const VolumeView& view, ByteView block, FsNode& defaultParent, Progress& progress);
+
+  // Why the bytes of a live file are not to be trusted although they can be read: its inode
+  // fails its checksum, or the directory block that named it did; empty when they are.
+  std::string Distrust(ByteView inode, uint64_t number) const;
 
   // The node of an inode in the tree, or nullptr.
   FsNode* FindNode(uint64_t inode) const;

@@ -566,6 +566,10 @@
         <translation>extended attributes not all read (%1)</translation>
     </message>
     <message>
+        <source>内容不可信（%1）</source>
+        <translation>content not trusted (%1)</translation>
+    </message>
+    <message>
         <source>；</source>
         <translation>; </translation>
     </message>
