@@ -7,12 +7,14 @@
 namespace vellumar {
 
 bool XfsEngine::Build(ScanKind kind, Progress& progress) {
+  // An open that a scan runs first and the scan are one operation: a damage both meet is
+  // reported once.
+  const CXfsVolume::MessageScope scope(volume_);
   if (kind == ScanKind::kDeleted) {
     // The live tree first: deleted items go under their old folders where those live on.
     openTried_ = true;
     volume_.OpenVolume(view_, progress);
     if (!volume_.superblockUsable || !GeometryUsable(volume_.superblock)) return false;
-    const CXfsVolume::MessageScope scope(volume_);
     ScanDeletedInodes(volume_, view_, progress);
     return true;
   }

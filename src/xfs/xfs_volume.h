@@ -98,11 +98,14 @@ class CXfsVolume {
   Messages& messages() const { return messages_; }
   void FlushMessages() const { messages_.Flush(); }
 
-  // Flushes the counted repeats when the operation it lives in ends, however it ends.
+  // Flushes the counted repeats when the operation it lives in ends, however it ends; scopes
+  // inside it (an open that a scan runs first) flush nothing of their own.
   class MessageScope {
    public:
-    explicit MessageScope(const CXfsVolume& volume) : volume_(volume) {}
-    ~MessageScope() { volume_.FlushMessages(); }
+    explicit MessageScope(const CXfsVolume& volume) : volume_(volume) { ++volume_.messageScopes_; }
+    ~MessageScope() {
+      if (--volume_.messageScopes_ == 0) volume_.FlushMessages();
+    }
     MessageScope(const MessageScope&) = delete;
     MessageScope& operator=(const MessageScope&) = delete;
 
@@ -112,6 +115,7 @@ class CXfsVolume {
 
  private:
   mutable RepeatLimitedMessages messages_;
+  mutable int messageScopes_ = 0;  // MessageScope objects alive
 };
 
 }  // namespace vellumar

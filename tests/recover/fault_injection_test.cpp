@@ -44,11 +44,12 @@ struct Fixture {
   const char* name;
   const char* file;  // below tests/fixtures: a bare volume
   FsKind kind;
+  bool checksummed = false;  // every structure the reads rest on carries a checksum (XFS v5)
 };
 
 const Fixture kFixtures[] = {
-    {"xfs_v5", "xfs/live-v5.img.xz", FsKind::kXfs},      {"fat16_s4", "fat/fat16-s4.img.xz", FsKind::kFat16},
-    {"fat32_s1", "fat/fat32-s1.img.xz", FsKind::kFat32}, {"ntfs_4k", "ntfs/ntfs-4k.img.xz", FsKind::kNtfs},
+    {"xfs_v5", "xfs/live-v5.img.xz", FsKind::kXfs, true}, {"fat16_s4", "fat/fat16-s4.img.xz", FsKind::kFat16},
+    {"fat32_s1", "fat/fat32-s1.img.xz", FsKind::kFat32},  {"ntfs_4k", "ntfs/ntfs-4k.img.xz", FsKind::kNtfs},
     {"ntfs_1k", "ntfs/ntfs-1k.img.xz", FsKind::kNtfs},
 };
 
@@ -202,6 +203,7 @@ struct Figures {
   uint64_t faultedReads = 0;
   uint64_t filesChecked = 0;
   uint64_t damagedListed = 0;
+  int judgedNoise = 0;  // noisy metadata regions whose runs were judged byte for byte
   void Add(const FaultDevice& d) {
     faultedReads += d.ErrorReads() + d.ShortReads() + d.GarbageReads() + d.VanishedReads();
   }
@@ -258,10 +260,10 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
   void TearDown() override {
     std::printf(
         "fault injection %s: %d runs, %llu fault regions, %llu faulted reads, %llu files checked, "
-        "%llu listed damaged\n",
+        "%llu listed damaged, %d noisy regions judged\n",
         GetParam().name, figures_.runs, static_cast<unsigned long long>(figures_.faults),
         static_cast<unsigned long long>(figures_.faultedReads), static_cast<unsigned long long>(figures_.filesChecked),
-        static_cast<unsigned long long>(figures_.damagedListed));
+        static_cast<unsigned long long>(figures_.damagedListed), figures_.judgedNoise);
   }
 
   // Every scan over device: each delivered file holds the original's bytes wherever it was
@@ -279,7 +281,9 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
       const auto& ref = references_[scan].files;
       for (const auto& [path, d] : files) {
         const auto it = ref.find(path);
-        if (!judgeBytes || !d.result.ok || it == ref.end() || it->second.bytes.size() != d.bytes.size()) continue;
+        if (!judgeBytes || !d.result.ok || !d.result.damage.empty() || it == ref.end() ||
+            it->second.bytes.size() != d.bytes.size())
+          continue;
         std::string expected = it->second.bytes;
         for (const auto& [at, length] : d.unreadable) {
           EXPECT_LE(at + length, expected.size()) << path;
@@ -296,8 +300,9 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
   }
 
   // The save walk of the whole tree over device: returns the damaged files by their path in the
-  // tree, each listed once; with judgeBytes, every file written whole must be SHA-256-equal to
-  // the original.
+  // tree, each listed once, with their unreadable bytes (those whose bytes are not trusted go to
+  // untrusted_ as well); with judgeBytes, every file written whole must be SHA-256-equal to the
+  // original.
   std::map<std::string, uint64_t> SaveAll(const FaultDevice& device, bool judgeBytes = true) {
     const auto o = Open(device, kind_, ScanKind::kOpen);
     TempDir dir;
@@ -307,9 +312,11 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
     SaveNode(*o->engine, o->engine->Root(), dir.path().string(), progress, 0, nullptr, &failures, &tally);
     o->engine->EndOperation();
     std::map<std::string, uint64_t> damaged;
+    untrusted_.clear();
     for (const DamagedFile& f : tally.damaged) {
       const std::string path = fs::relative(f.path, dir.path()).string();
       EXPECT_TRUE(damaged.emplace(path, f.unreadableBytes).second) << path << " listed twice";
+      if (!f.damage.empty()) untrusted_.insert(path);
     }
     figures_.damagedListed += damaged.size();
     const auto& ref = references_[ScanKind::kOpen].files;
@@ -371,6 +378,7 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
   std::vector<ScanKind> scans_;
   std::map<ScanKind, Reference> references_;
   std::set<uint64_t> dataSectors_;
+  std::set<std::string> untrusted_;
   Figures figures_;
 };
 
@@ -422,7 +430,7 @@ TEST_P(FaultInjection, UnreadableMetadataLosesNoReadableByteAndEnds) {
     const FaultDevice device(*device_, plan);
     RunScans(device, true);
     const auto damaged = SaveAll(device);
-    for (const auto& [path, bytes] : damaged) EXPECT_GT(bytes, 0u) << path;
+    for (const auto& [path, bytes] : damaged) EXPECT_TRUE(bytes > 0 || untrusted_.contains(path)) << path;
   }
 }
 
@@ -446,10 +454,16 @@ TEST_P(FaultInjection, NoiseInMetadataEnds) {
     noisy.garbageSectors = Region(sector);
     ++figures_.faults;
     const FaultDevice device(*device_, noisy);
-    // Noise is undetectable where nothing checks it (file data, a FAT, an inode whose checksum
-    // is not verified): the run must only end, with each message shown once.
-    RunScans(device, false);
-    SaveAll(device, false);
+    // Noise is undetectable where nothing checks it (file data, a FAT, an NTFS record whose
+    // fix-ups hold): the run must only end, with each message shown once. Where every structure
+    // carries a checksum and the noise spares file data, no file resting on it is called whole.
+    const std::set<uint64_t> region = Region(sector);
+    const bool judge = GetParam().checksummed && std::none_of(region.begin(), region.end(), [&](uint64_t s) {
+      return dataSectors_.contains(s);
+    });
+    figures_.judgedNoise += judge ? 1 : 0;
+    RunScans(device, judge);
+    SaveAll(device, judge);
     EXPECT_GT(device.GarbageReads(), 0u);
   }
 }
