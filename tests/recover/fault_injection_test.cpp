@@ -204,6 +204,7 @@ struct Figures {
   uint64_t filesChecked = 0;
   uint64_t damagedListed = 0;
   int judgedNoise = 0;  // noisy metadata regions whose runs were judged byte for byte
+  int judgedStops = 0;  // stops during slow reads whose reads after the stop were judged
   void Add(const FaultDevice& d) {
     faultedReads += d.ErrorReads() + d.ShortReads() + d.GarbageReads() + d.VanishedReads();
   }
@@ -260,10 +261,11 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
   void TearDown() override {
     std::printf(
         "fault injection %s: %d runs, %llu fault regions, %llu faulted reads, %llu files checked, "
-        "%llu listed damaged, %d noisy regions judged\n",
+        "%llu listed damaged, %d noisy regions judged, %d stops judged\n",
         GetParam().name, figures_.runs, static_cast<unsigned long long>(figures_.faults),
         static_cast<unsigned long long>(figures_.faultedReads), static_cast<unsigned long long>(figures_.filesChecked),
-        static_cast<unsigned long long>(figures_.damagedListed), figures_.judgedNoise);
+        static_cast<unsigned long long>(figures_.damagedListed), figures_.judgedNoise,
+        figures_.judgedStops);
   }
 
   // Every scan over device: each delivered file holds the original's bytes wherever it was
@@ -500,6 +502,81 @@ TEST_P(FaultInjection, SlowReadsOnSeveralThreadsGiveTheSameResult) {
   EXPECT_TRUE(DeliverAll(*o->engine, 4) == once);
   ++figures_.runs;
   figures_.Add(slow);
+}
+
+// Asks to stop once the device has answered a number of reads.
+class StopAtRead : public NullProgress {
+ public:
+  StopAtRead(const FaultDevice& device, uint64_t reads) : device_(device), reads_(reads) {}
+  bool StopRequested() const override { return device_.Reads() >= reads_; }
+
+ private:
+  const FaultDevice& device_;
+  uint64_t reads_;
+};
+
+TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
+  // Each read the device answers after the stop was asked for costs the delay again: an
+  // operation that ends promptly makes only the reads of the unit of work it was in.
+  constexpr uint64_t kReadsAfterStop = 8;
+  FaultPlan plan;
+  plan.delay = std::chrono::microseconds(200);
+  std::map<ScanKind, uint64_t> cleanReads;
+  for (ScanKind scan : scans_) {
+    const FaultDevice counter(*device_, {});
+    Open(counter, kind_, scan);
+    cleanReads[scan] = counter.Reads();
+  }
+  const auto readsAfter = [](const FaultDevice& device, uint64_t stopAt) {
+    return device.Reads() > stopAt ? device.Reads() - stopAt : 0;
+  };
+  for (ScanKind scan : scans_) {
+    for (uint64_t stopAt : {cleanReads[scan] / 3, cleanReads[scan] * 2 / 3}) {
+      // Where less is left than the bound, an operation that ignores the stop would pass.
+      if (cleanReads[scan] - stopAt <= kReadsAfterStop) continue;
+      SCOPED_TRACE(std::to_string(static_cast<int>(scan)) + " stopped at read " + std::to_string(stopAt));
+      const FaultDevice slow(*device_, plan);
+      const auto view = OpenRangeView(slow, 0, slow.Size());
+      CountingMessages messages;
+      const auto engine = MakeEngine(kind_, *view, messages);
+      StopAtRead progress(slow, stopAt);
+      engine->Build(scan, progress);
+      EXPECT_LE(readsAfter(slow, stopAt), kReadsAfterStop);
+      ++figures_.runs;
+      ++figures_.judgedStops;
+    }
+  }
+  // The save of the whole tree: a single save stops inside the running file, a batch lets it
+  // finish (at most the reads of the costliest file) and begins no other.
+  uint64_t costliestFile = 0;
+  {
+    const FaultDevice counter(*device_, {});
+    const auto o = Open(counter, kind_, ScanKind::kOpen);
+    for (const auto& [path, node] : Files(*o->engine)) {
+      const uint64_t before = counter.Reads();
+      Deliver(*o->engine, *node);
+      costliestFile = std::max(costliestFile, counter.Reads() - before);
+    }
+  }
+  for (const int32_t batchStep : {0, 1 << 20}) {
+    SCOPED_TRACE(batchStep);
+    const FaultDevice slow(*device_, plan);
+    const auto view = OpenRangeView(slow, 0, slow.Size());
+    CountingMessages messages;
+    const auto engine = MakeEngine(kind_, *view, messages);
+    NullProgress quiet;
+    ASSERT_TRUE(engine->Build(ScanKind::kOpen, quiet));
+    const uint64_t stopAt = slow.Reads() + 20;
+    TempDir dir;
+    StopAtRead progress(slow, stopAt);
+    BatchByteCounter bytes;
+    EXPECT_FALSE(SaveNode(*engine, engine->Root(), dir.path().string(), progress, batchStep,
+                          batchStep != 0 ? &bytes : nullptr));
+    EXPECT_LE(readsAfter(slow, stopAt), kReadsAfterStop + (batchStep != 0 ? costliestFile : 0));
+    engine->EndOperation();
+    ++figures_.runs;
+    ++figures_.judgedStops;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FaultInjection, ::testing::ValuesIn(kFixtures),
