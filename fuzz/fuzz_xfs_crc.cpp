@@ -1,6 +1,7 @@
 // The CRC-32C of v5 metadata and the checks built on it: the instruction path and the table
 // agree over any bytes split anywhere; every metadata check passes once its field holds the
 // computed CRC, and fails again when a byte outside the field changes.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -40,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const struct {
     Verifier verify;
     std::size_t crcAt;
-  } kChecks[] = {{SuperblockCrcSound, xfs_crc_offset::kSuperblock},
-                 {InodeCrcSound, xfs_crc_offset::kInode},
-                 {DirBlockCrcSound, xfs_crc_offset::kDirBlock},
-                 {BmbtCrcSound, xfs_crc_offset::kBmbt},
-                 {SymlinkCrcSound, xfs_crc_offset::kSymlink}};
-  // The superblock and inode checks cover sectorSize and inodeSize bytes, the others all given.
-  const std::size_t length = std::min<std::size_t>(bytes.size(), 256);
+    std::size_t covers;  // bytes the check covers; 0: all it is given
+  } kChecks[] = {{SuperblockCrcSound, xfs_crc_offset::kSuperblock, sb.sectorSize},
+                 {InodeCrcSound, xfs_crc_offset::kInode, sb.inodeSize},
+                 {DirBlockCrcSound, xfs_crc_offset::kDirBlock, 0},
+                 {BmbtCrcSound, xfs_crc_offset::kBmbt, 0},
+                 {SymlinkCrcSound, xfs_crc_offset::kSymlink, 0}};
   for (const auto& c : kChecks) {
+    const std::size_t length = std::min<std::size_t>(bytes.size(), c.covers != 0 ? c.covers : 65536);
     if (length < c.crcAt + 4) continue;
     std::vector<std::byte> block(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     PutCrc(block, c.crcAt);
