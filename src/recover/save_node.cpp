@@ -309,6 +309,7 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
   if (records) {
     recorder->Finish(node.size);
     record->writtenPath = sink.path();
+    record->damage = read.damage;
     records->Add(std::move(*record));
   }
   if (read.unreadableBytes != 0 || !attributesUnread.empty() || !read.damage.empty()) {

@@ -72,6 +72,8 @@ const ChecksumCase kCases[] = {
     {"superblock", [](const std::string&) { return uint64_t{400}; }, {"sb 0", "p crc"}, "", false},
 };
 
+void PrintTo(const ChecksumCase& c, std::ostream* os) { *os << c.name; }
+
 class XfsChecksum : public ::testing::TestWithParam<ChecksumCase> {};
 
 TEST_P(XfsChecksum, FilesOnABadChecksumAreDamagedTheRestWhole) {
@@ -85,14 +87,17 @@ TEST_P(XfsChecksum, FilesOnABadChecksumAreDamagedTheRestWhole) {
   EXPECT_NE(XfsDb(image, c.xfsDbShow).find("(bad)"), std::string::npos) << "xfs_db finds the CRC sound";
 
   const fs::path out = dir.path() / "out";
-  const ToolResult r = Vellumar(image, {}, {"recover", "/", "-o", out.string(), "--json"});
+  const std::string report = dir.File("report.xml");
+  const ToolResult r = Vellumar(image, {}, {"recover", "/", "-o", out.string(), "--json", "--report", report});
   EXPECT_EQ(r.status, c.damagedBelow.empty() ? 0 : 1) << r.err;
   EXPECT_NE(r.err.find(c.damagedBelow.empty() ? "超级块校验和错误" : "校验和错误"), std::string::npos) << r.err;
   const nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
   ASSERT_FALSE(doc.is_discarded()) << r.out;
 
   std::set<std::string> damaged;
+  std::size_t untrusted = 0;
   for (const auto& d : doc.at("damaged")) {
+    untrusted += d.contains("damage") ? 1 : 0;
     const std::string path = d.at("path").get<std::string>().substr(out.string().size());
     EXPECT_TRUE(damaged.insert(path).second) << path << " listed twice";
     EXPECT_EQ(d.value("unreadableBytes", 0ULL) != 0, c.bytesUnreadable) << path;
@@ -114,6 +119,12 @@ TEST_P(XfsChecksum, FilesOnABadChecksumAreDamagedTheRestWhole) {
     EXPECT_EQ(h->second, item.sha256) << item.path;
   }
   EXPECT_EQ(damaged.size(), expectedDamaged);
+  // The report names each file whose bytes are not trusted.
+  const std::string xml = ReadFile(report);
+  std::size_t named = 0;
+  for (auto at = xml.find("<vellumar:untrusted>"); at != std::string::npos; at = xml.find("<vellumar:untrusted>", at + 1))
+    ++named;
+  EXPECT_EQ(named, untrusted);
   for (const std::string& path : damaged) EXPECT_TRUE(path.starts_with(c.damagedBelow)) << path;
 }
 
