@@ -4,7 +4,8 @@
 // every scan, the delivery of every file and the save walk of the whole tree must end; every
 // byte delivered must be the original's unless reported unreadable; a file whose data sectors
 // fail is listed damaged once, with the count of its bytes there; every other file written is
-// SHA-256-equal to the original.
+// SHA-256-equal to the original. A stop asked for while the device serves slow reads ends the
+// open, each scan and the save within a few reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
