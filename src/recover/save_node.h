@@ -37,7 +37,7 @@ struct DamagedFile {
   std::string path;  // the destination path written
   uint64_t unreadableBytes = 0;
   std::string unreadableAttributes;  // why not all attributes were read; empty when they were
-  std::string damage;                // why the bytes written are not trusted; empty when they are
+  std::string damage{};              // why the bytes written are not trusted; empty when they are
 };
 
 // What one SaveNode call wrote.
