@@ -391,19 +391,23 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
     if (order == ReadOrder::kDisk && batch.size() > 1 && !progress.StopRequested()) {
       std::vector<std::pair<uint64_t, std::size_t>> keys;
       keys.reserve(batch.size());
-      for (std::size_t i = 0; i < batch.size(); ++i) {
+      // A look-up may read the volume (a file record): a stop ends them, and the batch, whose
+      // files are then not begun, stays as it is.
+      for (std::size_t i = 0; i < batch.size() && !progress.StopRequested(); ++i) {
         keys.emplace_back(engine.DataStart(*batch[i].node).value_or(0), i);
       }
-      std::sort(keys.begin(), keys.end());
-      std::vector<FileItem> sorted;
-      std::vector<std::pair<uint64_t, uint64_t>> located;
-      sorted.reserve(batch.size());
-      for (const auto& [start, i] : keys) {
-        if (start != 0) located.emplace_back(start, batch[i].node->size);
-        sorted.push_back(std::move(batch[i]));
+      if (keys.size() == batch.size()) {
+        std::sort(keys.begin(), keys.end());
+        std::vector<FileItem> sorted;
+        std::vector<std::pair<uint64_t, uint64_t>> located;
+        sorted.reserve(batch.size());
+        for (const auto& [start, i] : keys) {
+          if (start != 0) located.emplace_back(start, batch[i].node->size);
+          sorted.push_back(std::move(batch[i]));
+        }
+        batch = std::move(sorted);
+        AnnounceReads(engine, located);
       }
-      batch = std::move(sorted);
-      AnnounceReads(engine, located);
     }
     for (FileItem& f : batch) {
       files.Run([&, &n = *f.node, folder = std::move(f.folder), name = std::move(f.name)] { saveFile(n, folder, name); });

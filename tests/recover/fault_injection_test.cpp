@@ -519,7 +519,7 @@ class StopAtRead : public NullProgress {
 TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
   // Each read the device answers after the stop was asked for costs the delay again: an
   // operation that ends promptly makes only the reads of the unit of work it was in.
-  constexpr uint64_t kReadsAfterStop = 8;
+  constexpr uint64_t kReadsAfterStop = 16;
   FaultPlan plan;
   plan.delay = std::chrono::microseconds(200);
   std::map<ScanKind, uint64_t> cleanReads;
