@@ -35,9 +35,10 @@ QString SaveSummaryText(const SaveTotals& totals) {
   });
   AppendList(text, T("%1 项含无法读取的部分："), totals.damaged, [](const DamagedFile& d) {
     QStringList parts;
-    if (d.unreadableBytes != 0 || d.unreadableAttributes.empty()) {
+    if (d.unreadableBytes != 0 || (d.unreadableAttributes.empty() && d.damage.empty())) {
       parts << T("%1 字节无法读取（已写为零）").arg(d.unreadableBytes);
     }
+    if (!d.damage.empty()) parts << T("内容不可信（%1）").arg(QString::fromStdString(d.damage));
     if (!d.unreadableAttributes.empty()) {
       parts << T("扩展属性未能全部读取（%1）").arg(QString::fromStdString(d.unreadableAttributes));
     }

@@ -50,6 +50,7 @@ void PrintTotals(const CliContext& context, const SaveTotals& totals, const std:
     for (const DamagedFile& d : totals.damaged) {
       Json entry{{"path", d.path}, {"unreadableBytes", d.unreadableBytes}};
       if (!d.unreadableAttributes.empty()) entry["unreadableAttributes"] = d.unreadableAttributes;
+      if (!d.damage.empty()) entry["damage"] = d.damage;
       damaged.push_back(std::move(entry));
     }
     PrintJson(Json{{"files", totals.saved.files},
@@ -70,9 +71,10 @@ void PrintTotals(const CliContext& context, const SaveTotals& totals, const std:
   std::fflush(stdout);
   for (const ItemFailure& f : notWritten) PrintFailure(MessageText::Format("not written: %1: %2", f.path, MessageText(f.reason)));
   for (const DamagedFile& d : totals.damaged) {
-    if (d.unreadableBytes != 0 || d.unreadableAttributes.empty()) {
+    if (d.unreadableBytes != 0 || (d.unreadableAttributes.empty() && d.damage.empty())) {
       PrintFailure("damaged: " + d.path + ": " + std::to_string(d.unreadableBytes) + " bytes unreadable");
     }
+    if (!d.damage.empty()) PrintFailure("damaged: " + d.path + ": " + d.damage);
     if (!d.unreadableAttributes.empty()) {
       PrintFailure("damaged: " + d.path + ": extended attributes not all read: " + d.unreadableAttributes);
     }

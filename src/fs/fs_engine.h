@@ -54,6 +54,7 @@ struct NodeReadResult {
   std::string reason;
   bool stopped = false;          // the sink asked to stop before the end
   uint64_t unreadableBytes = 0;  // bytes reported through ByteSink::Unreadable
+  std::string damage{};  // why the bytes delivered are not trusted (metadata failed its check); empty when they are
 };
 
 // The extended attributes of a node in the user namespace, as far as they could be read.

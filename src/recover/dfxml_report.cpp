@@ -122,6 +122,7 @@ void WriteRecord(XmlFile& out, const ReportSource& source, const WrittenRecord& 
     out.Line(in + "<vellumar:unreadable file_offset=\"" + std::to_string(u.offset) + "\" len=\"" +
              std::to_string(u.length) + "\"/>");
   }
+  if (!r.damage.empty()) out.Line(in + Element("vellumar:untrusted", XmlEscape(r.damage)));
   out.Line("    </fileobject>");
 }
 

@@ -321,10 +321,11 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
   if (records) {
     recorder->Finish(node.size);
     record->writtenPath = sink.path();
+    record->damage = read.damage;
     records->Add(std::move(*record));
   }
-  if (read.unreadableBytes != 0 || !attributesUnread.empty()) {
-    tally.damaged.push_back({sink.path(), read.unreadableBytes, attributesUnread});
+  if (read.unreadableBytes != 0 || !attributesUnread.empty() || !read.damage.empty()) {
+    tally.damaged.push_back({sink.path(), read.unreadableBytes, attributesUnread, read.damage});
     return false;
   }
   if (links) links->Remember(node, folder, sink.madeName());
@@ -402,19 +403,23 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
     if (rules.order == ReadOrder::kDisk && batch.size() > 1 && !progress.StopRequested()) {
       std::vector<std::pair<uint64_t, std::size_t>> keys;
       keys.reserve(batch.size());
-      for (std::size_t i = 0; i < batch.size(); ++i) {
+      // A look-up may read the volume (a file record): a stop ends them, and the batch, whose
+      // files are then not begun, stays as it is.
+      for (std::size_t i = 0; i < batch.size() && !progress.StopRequested(); ++i) {
         keys.emplace_back(engine.DataStart(*batch[i].node).value_or(0), i);
       }
-      std::sort(keys.begin(), keys.end());
-      std::vector<FileItem> sorted;
-      std::vector<std::pair<uint64_t, uint64_t>> located;
-      sorted.reserve(batch.size());
-      for (const auto& [start, i] : keys) {
-        if (start != 0) located.emplace_back(start, batch[i].node->size);
-        sorted.push_back(std::move(batch[i]));
+      if (keys.size() == batch.size()) {
+        std::sort(keys.begin(), keys.end());
+        std::vector<FileItem> sorted;
+        std::vector<std::pair<uint64_t, uint64_t>> located;
+        sorted.reserve(batch.size());
+        for (const auto& [start, i] : keys) {
+          if (start != 0) located.emplace_back(start, batch[i].node->size);
+          sorted.push_back(std::move(batch[i]));
+        }
+        batch = std::move(sorted);
+        AnnounceReads(engine, located);
       }
-      batch = std::move(sorted);
-      AnnounceReads(engine, located);
     }
     for (FileItem& f : batch) {
       files.Run([&, &n = *f.node, folder = std::move(f.folder), name = std::move(f.name)] { saveFile(n, folder, name); });
@@ -451,7 +456,7 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
         ++written.folders;
         std::string unread = KeepAttributes(engine, n, folder->fd(), written);
         if (!unread.empty()) {
-          written.damaged.push_back({folder->path(), 0, std::move(unread)});
+          written.damaged.push_back({folder->path(), 0, std::move(unread), {}});
           ok = false;
         }
         if (rules.keepModeAndTimes) folder->OnClose([&n](int fd) { KeepModeAndTimes(fd, n); });

@@ -30,12 +30,14 @@ struct ItemFailure {
   std::string reason;
 };
 
-// An item written with ranges whose source bytes could not be read (zeros in the output), or
-// whose extended attributes could not all be read (those read were kept).
+// An item written with ranges whose source bytes could not be read (zeros in the output),
+// whose bytes rest on metadata that failed its check, or whose extended attributes could not
+// all be read (those read were kept).
 struct DamagedFile {
   std::string path;  // the destination path written
   uint64_t unreadableBytes = 0;
   std::string unreadableAttributes;  // why not all attributes were read; empty when they were
+  std::string damage{};              // why the bytes written are not trusted; empty when they are
 };
 
 // What a save gives the items it writes besides their bytes, where a stop may cut, and the

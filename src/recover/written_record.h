@@ -36,6 +36,7 @@ struct WrittenRecord {
   int64_t changeTime = 0;
   std::vector<ByteRun> runs;  // adjacent runs joined
   std::vector<UnreadableRange> unreadable;
+  std::string damage;  // why the bytes written are not trusted (metadata failed its check); "" when they are
   std::string sha256;  // of the bytes written; "" for a link and a further name
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/byte_view.h"
 
@@ -13,5 +14,11 @@ namespace vellumar {
 uint32_t XfsCrc(ByteView block, std::size_t crcOffset);
 // True when the little-endian CRC-32C at crcOffset matches the other bytes of block.
 bool XfsCrcMatches(ByteView block, std::size_t crcOffset);
+
+// The CRC-32C register after bytes (reflected, no inversion at either end): with the
+// processor's CRC32 instruction where it has one (SSE4.2), else by table.
+uint32_t Crc32cUpdate(uint32_t crc, std::span<const std::byte> bytes);
+// The same by table alone, on every processor.
+uint32_t Crc32cUpdateByTable(uint32_t crc, std::span<const std::byte> bytes);
 
 }  // namespace vellumar

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "xfs/extent_map.h"
+#include "xfs/metadata_crc.h"
 
 namespace vellumar {
 
@@ -72,7 +73,12 @@ bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, cons
       volume.messages().Show(MessageKind::kError, "error", "inumber 与 Inode_number不等！");
       return true;
     }
-    for (XfsDirEntry& e : parsed.entries) out.push_back(std::move(e));
+    const bool sound = DirBlockCrcSound(block, sb);
+    if (!sound) volume.messages().Show(MessageKind::kError, "error", xfs_crc_message::kDirBlock);
+    for (XfsDirEntry& e : parsed.entries) {
+      e.damagedBlock = !sound;
+      out.push_back(std::move(e));
+    }
     return true;
   });
   return true;

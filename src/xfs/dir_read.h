@@ -17,7 +17,8 @@ namespace vellumar {
 
 // False when the directory is refused (a short-form count that cannot fit, reported); a data fork that
 // cannot be read gives no entries. A block whose "." names another inode is reported with
-// "inumber 与 Inode_number不等！" and contributes nothing.
+// "inumber 与 Inode_number不等！" and contributes nothing; the entries of a block whose checksum
+// fails are kept, marked damagedBlock, and the block is reported.
 bool ReadDirectoryEntries(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode, uint64_t inodeNumber,
                           std::vector<XfsDirEntry>& out, Progress& progress);
 

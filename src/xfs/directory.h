@@ -16,6 +16,7 @@ struct XfsDirEntry {
   std::string name;  // raw bytes
   uint64_t inode = 0;
   uint8_t fileType = 0;  // ftype byte, 0 when the volume has none
+  bool damagedBlock = false;  // read from a directory block whose checksum failed (v5)
 };
 
 // Short-form directory: header {count u8, i8count u8, parent u32|u64}, then entries

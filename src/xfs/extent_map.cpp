@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xfs/metadata_crc.h"
+
 namespace vellumar {
 
 namespace {
@@ -39,14 +41,18 @@ void WalkBmbtChildren(const CXfsVolume& volume, const VolumeView& view, uint64_t
     const uint64_t fsb = pointer(i);
     uint64_t offset = 0;
     if (!visited.insert(fsb).second) continue;
+    const auto loseRange = [&] {
+      if (lost) lost(key(i), i + 1 < count ? key(i + 1) : UINT64_MAX);
+    };
     const bool mapped = volume.BlockToOffset(fsb, offset);
     const ReadOutcome outcome = mapped ? view.Read(offset, child) : ReadOutcome{0, 0, false};
-    if (!outcome.ok || outcome.missingBytes != 0 || outcome.bytesRead != child.size()) {
-      if (lost) lost(key(i), i + 1 < count ? key(i + 1) : UINT64_MAX);
+    const bool whole = outcome.ok && outcome.missingBytes == 0 && outcome.bytesRead == child.size();
+    if (!whole) {
+      loseRange();
       if (!mapped) continue;
     }
     bool stopped = false;
-    WalkBmbtBlock(
+    const bool walked = WalkBmbtBlock(
         volume, view, ByteView(child), owner, childLevel, visited,
         [&](const XfsExtent& e) {
           if (!visit(e)) stopped = true;
@@ -54,6 +60,9 @@ void WalkBmbtChildren(const CXfsVolume& volume, const VolumeView& view, uint64_t
         },
         lost);
     if (stopped) return;
+    // A block read whole but refused (another structure, another owner, a failed checksum)
+    // maps nothing of the range its key opens: that range is lost, not a hole.
+    if (whole && !walked) loseRange();
   }
 }
 
@@ -67,6 +76,10 @@ bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView bl
   if (v5 && block.U64Be(56) != owner) return false;
   const int level = block.U16Be(4);
   if (level != expectedLevel) return false;
+  if (!BmbtCrcSound(block, sb)) {
+    volume.messages().Show(MessageKind::kError, "error", xfs_crc_message::kBmbt);
+    return false;
+  }
   const std::size_t header = BmbtHeader(sb);
   const std::size_t numrecs = block.U16Be(6);
   const std::size_t maxrecs = (block.size() - header) / 16;

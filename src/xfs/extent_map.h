@@ -30,9 +30,10 @@ using LostBlocksVisitor = std::function<void(uint64_t first, uint64_t end)>;
 // inside the volume's blocks.
 bool ExtentByteRange(const CXfsVolume& volume, const XfsExtent& extent, uint64_t& offset, uint64_t& length);
 
-// Visits the leaf extents below one bmbt block whose level must be expectedLevel. Blocks
-// already in visited, blocks of another owner (v5) and levels that do not descend are skipped;
-// the key range of a child block whose read failed goes to lost when given.
+// Visits the leaf extents below one bmbt block whose level must be expectedLevel; false when
+// the block itself is refused. Blocks already in visited, blocks of another owner (v5), levels
+// that do not descend and blocks whose checksum fails (v5, reported) are skipped; the key range
+// of a child block whose read failed or that was refused goes to lost when given.
 bool WalkBmbtBlock(const CXfsVolume& volume, const VolumeView& view, ByteView block, uint64_t owner, int expectedLevel,
                    std::set<uint64_t>& visited, const ExtentVisitor& visit, const LostBlocksVisitor& lost = {});
 

@@ -1,11 +1,33 @@
 #include "xfs/symlink.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "xfs/extent_map.h"
+#include "xfs/metadata_crc.h"
 #include "xfs/xfs_format.h"
 
 namespace vellumar {
+
+namespace {
+
+// The checksum of a remote header covers what the driver wrote as one buffer: the header's
+// block and the rest of its extent.
+bool HeadedRunSound(const CXfsVolume& volume, const VolumeView& view, const std::vector<XfsExtent>& extents,
+                    uint64_t block) {
+  const auto extent = std::find_if(extents.begin(), extents.end(), [&](const XfsExtent& e) {
+    return e.logicalBlock <= block && block - e.logicalBlock < e.blockCount;
+  });
+  if (extent == extents.end()) return false;
+  const uint64_t blocks = extent->logicalBlock + extent->blockCount - block;
+  const uint64_t blockSize = volume.superblock.blockSize;
+  if (blocks > (2 * kMaxSymlinkTarget) / blockSize + 1) return false;
+  std::vector<std::byte> run(blocks * blockSize);
+  ReadLogicalBlocks(volume, view, extents, block, run);
+  return SymlinkCrcSound(ByteView(run), volume.superblock);
+}
+
+}  // namespace
 
 std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const VolumeView& view, const XfsInode& inode,
                                              uint64_t inodeNumber) {
@@ -30,7 +52,7 @@ std::optional<std::string> ReadSymlinkTarget(const CXfsVolume& volume, const Vol
     ReadLogicalBlocks(volume, view, extents, block, data);
     const ByteView b(data);
     const bool headed = v5 && b.Matches(0, xfs_magic::kSymlinkV5);
-    if (headed && b.U64Be(32) != inodeNumber) return std::nullopt;
+    if (headed && (b.U64Be(32) != inodeNumber || !HeadedRunSound(volume, view, extents, block))) return std::nullopt;
     const uint64_t header = headed ? xfs_header::kSymlinkV5 : 0;
     uint64_t length = std::min<uint64_t>(sb.blockSize - header, inode.size - target.size());
     if (headed) length = std::min<uint64_t>(length, b.U32Be(8));

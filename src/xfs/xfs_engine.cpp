@@ -7,12 +7,14 @@
 namespace vellumar {
 
 bool XfsEngine::Build(ScanKind kind, Progress& progress) {
+  // An open that a scan runs first and the scan are one operation: a damage both meet is
+  // reported once.
+  const CXfsVolume::MessageScope scope(volume_);
   if (kind == ScanKind::kDeleted) {
     // The live tree first: deleted items go under their old folders where those live on.
     openTried_ = true;
     volume_.OpenVolume(view_, progress);
     if (!volume_.superblockUsable || !GeometryUsable(volume_.superblock)) return false;
-    const CXfsVolume::MessageScope scope(volume_);
     ScanDeletedInodes(volume_, view_, progress);
     return true;
   }
@@ -38,6 +40,11 @@ std::optional<std::string> XfsEngine::ReadLinkTarget(const FsNode& node, std::st
   if (!volume_.ReadInodeBytes(view_, node.number, bytes)) return refuse("inode number out of range");
   const auto inode = DecodeInode(ByteView(bytes), volume_.superblock);
   if (!inode) return refuse("no inode");
+  // A link's target is its whole content: one that rests on damaged metadata is not made.
+  if (const std::string distrust = volume_.Distrust(ByteView(bytes), node.number); !distrust.empty()) {
+    if (reason) *reason = distrust;
+    return std::nullopt;
+  }
   auto target = ReadSymlinkTarget(volume_, view_, *inode, node.number);
   if (!target) return refuse("unreadable link target");
   return target;

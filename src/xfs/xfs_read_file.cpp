@@ -229,6 +229,7 @@ NodeReadResult XfsEngine::ReadFile(const FsNode& node, ByteSink& sink) const {
     delivery.DeliverMap({}, {{0, UINT64_MAX}});
     return delivery.Finish();
   }
+  const std::string untrusted = volume_.Distrust(ByteView(bytes), node.number);
   std::vector<XfsExtent> extents;
   std::vector<std::pair<uint64_t, uint64_t>> lost;
   const bool mapped = WalkDataFork(
@@ -240,6 +241,7 @@ NodeReadResult XfsEngine::ReadFile(const FsNode& node, ByteSink& sink) const {
       [&](uint64_t first, uint64_t end) { lost.emplace_back(first, end); });
   delivery.DeliverMap(std::move(extents), std::move(lost));
   NodeReadResult result = delivery.Finish();
+  result.damage = untrusted;
   if (!mapped) {
     result.ok = false;
     result.reason = "unreadable block map";

@@ -6,6 +6,7 @@
 #include "xfs/block_sweep.h"
 #include "xfs/directory.h"
 #include "xfs/inode_sweep.h"
+#include "xfs/metadata_crc.h"
 #include "xfs/stop_only_progress.h"
 #include "xfs/xfs_volume.h"
 
@@ -31,6 +32,7 @@ bool CXfsVolume::ScanVolume(const VolumeView& view, Progress& progress, bool tre
 void CXfsVolume::WalkFromRoot(const VolumeView& view, Progress& progress) {
   for (auto it = rootNode.children.begin(); it != rootNode.children.end();) it = rootNode.children.erase(it);
   inodeMap.Clear();
+  untrustedNames.clear();
   rootNode.name = ".";
   rootNode.flags = 0;
   rootNode.SetNodeType(node_type::kFolder);
@@ -54,6 +56,7 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& de
   if (progress.StopRequested()) return true;
   // v5 blocks name their file system: blocks of an earlier one on the same disk are skipped.
   if (parsed.v5 && parsed.uuid != superblock.MetadataUuid()) return false;
+  const bool sound = DirBlockCrcSound(block, superblock);
   if (!parsed.entries.empty()) {
     uint64_t offset = 0;
     if (!InodeToOffset(parsed.entries.front().inode, offset)) {
@@ -63,6 +66,7 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& de
     // The first entry is in the tree: the block is already represented.
     if (inodeMap.Contains(parsed.entries.front().inode)) return true;
   }
+  if (!sound) messages().Show(MessageKind::kError, "error", xfs_crc_message::kDirBlock);
   // The folder the entries belong to: on v5 the block's owner, first data block or not; on
   // v4 the "." entry, which only a directory's first block holds.
   FsNode* parent = &defaultParent;
@@ -83,6 +87,7 @@ bool CXfsVolume::ScanDirBlock(const VolumeView& view, ByteView block, FsNode& de
     child.number = entry.inode;
     child.parent = parent;
     inodeMap.Insert(&child);
+    if (!sound) untrustedNames.insert(entry.inode);
     ReadInode(view, ByteView(inode), entry.inode, child, walkProgress);
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "xfs/dir_read.h"
 #include "xfs/inode.h"
+#include "xfs/metadata_crc.h"
 #include "xfs/xfs_volume.h"
 
 namespace vellumar {
@@ -67,6 +68,10 @@ class XfsTreeBuilder {
     progress_.Step();
     const auto inode = DecodeInode(bytes, volume_.superblock);
     if (!inode) return false;
+    // Kept: the delivery checks the inode again and calls its file damaged.
+    if (!InodeCrcSound(bytes, volume_.superblock)) {
+      volume_.messages().Show(MessageKind::kError, "error", xfs_crc_message::kInode);
+    }
     node.mode = inode->mode;
     node.accessTime = XfsTimeSeconds(inode->accessTime, inode->bigTime);
     node.modifyTime = XfsTimeSeconds(inode->modifyTime, inode->bigTime);
@@ -111,6 +116,7 @@ class XfsTreeBuilder {
       return;
     }
     volume_.inodeMap.Insert(&child);
+    if (entry.damagedBlock) volume_.untrustedNames.insert(entry.inode);
     if (frame) stack_.push_back(std::move(*frame));
   }
 

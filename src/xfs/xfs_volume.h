@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ class CXfsVolume {
   InodeMap inodeMap;                     // every inode attached to the tree
   std::vector<XfsDeletedData> deletedData;  // of the deleted file nodes, at node.handle − 1
   XfsSweepSettings sweepSettings;           // how the scans read the volume
+  // Inodes the tree reached through a directory block whose checksum failed: the name and the
+  // number there are not trusted, so no delivery of such a file is called whole.
+  std::set<uint64_t> untrustedNames;
 
   // File-system block number to its byte offset in the volume.
   bool BlockToOffset(uint64_t block, uint64_t& offset) const;
@@ -89,6 +93,9 @@ class CXfsVolume {
   // Sizes inodeMap for the inodes in use the superblock counts, as far as the volume can hold
   // them (a damaged count does not claim the memory of billions).
   void ReserveInodeMap(const VolumeView& view);
+  // Why the bytes of a live file are not to be trusted although they can be read: its inode
+  // fails its checksum, or the directory block that named it did; empty when they are.
+  std::string Distrust(ByteView inode, uint64_t number) const;
 
   // The node of an inode in the tree, or nullptr.
   FsNode* FindNode(uint64_t inode) const;
@@ -98,11 +105,14 @@ class CXfsVolume {
   Messages& messages() const { return messages_; }
   void FlushMessages() const { messages_.Flush(); }
 
-  // Flushes the counted repeats when the operation it lives in ends, however it ends.
+  // Flushes the counted repeats when the operation it lives in ends, however it ends; scopes
+  // inside it (an open that a scan runs first) flush nothing of their own.
   class MessageScope {
    public:
-    explicit MessageScope(const CXfsVolume& volume) : volume_(volume) {}
-    ~MessageScope() { volume_.FlushMessages(); }
+    explicit MessageScope(const CXfsVolume& volume) : volume_(volume) { ++volume_.messageScopes_; }
+    ~MessageScope() {
+      if (--volume_.messageScopes_ == 0) volume_.FlushMessages();
+    }
     MessageScope(const MessageScope&) = delete;
     MessageScope& operator=(const MessageScope&) = delete;
 
@@ -115,6 +125,7 @@ class CXfsVolume {
   void WalkFromRoot(const VolumeView& view, Progress& progress);
 
   mutable RepeatLimitedMessages messages_;
+  mutable int messageScopes_ = 0;  // MessageScope objects alive
 };
 
 }  // namespace vellumar

@@ -22,14 +22,17 @@ TEST(SaveSummary, TotalsReasonsAndDamagedFiles) {
   broken.stopped = true;
   broken.skipped = {{"/gone", "no node"}};
   broken.failures = {{"/out/a.txt", "Read-only file system"}};
-  broken.damaged = {{"/out/b.bin", 4096, ""}, {"/out/c.txt", 0, "attribute block 3 is unreadable"},
-                    {"/out/d.bin", 512, "attribute block 0 is not mapped"}};
+  broken.damaged = {{"/out/b.bin", 4096, "", ""},
+                    {"/out/c.txt", 0, "attribute block 3 is unreadable", ""},
+                    {"/out/d.bin", 512, "attribute block 0 is not mapped", ""},
+                    {"/out/e.bin", 0, "", "inode checksum mismatch"}};
   EXPECT_EQ(SaveSummaryText(broken),
             QStringLiteral("保存已停止：已保存 3 个文件，2 个文件夹，1234 字节\n\n"
                            "2 项未能保存：\n/gone：no node\n/out/a.txt：Read-only file system\n\n"
-                           "3 项含无法读取的部分：\n/out/b.bin：4096 字节无法读取（已写为零）\n"
+                           "4 项含无法读取的部分：\n/out/b.bin：4096 字节无法读取（已写为零）\n"
                            "/out/c.txt：扩展属性未能全部读取（attribute block 3 is unreadable）\n"
-                           "/out/d.bin：512 字节无法读取（已写为零）；扩展属性未能全部读取（attribute block 0 is not mapped）"));
+                           "/out/d.bin：512 字节无法读取（已写为零）；扩展属性未能全部读取（attribute block 0 is not mapped）\n"
+                           "/out/e.bin：内容不可信（inode checksum mismatch）"));
 
   SaveTotals many;
   for (int i = 0; i < 25; ++i) many.failures.push_back({"/f" + std::to_string(i), "write error"});

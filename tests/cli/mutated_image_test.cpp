@@ -222,7 +222,10 @@ std::string Finding(const ToolResult& r) {
   for (const char* report : {"Sanitizer", "runtime error:"}) {
     if (r.err.find(report) != std::string::npos) return "sanitizer report";
   }
-  if (r.status != 0 && r.status != 1) return "exit status " + std::to_string(r.status);
+  // A volume that damage turned into another kind refuses the scans of the old one (usage
+  // status 2, with its reason): the command ended on its own terms.
+  const bool scanRefused = r.status == 2 && r.err.find("is not one for the file system of") != std::string::npos;
+  if (r.status != 0 && r.status != 1 && !scanRefused) return "exit status " + std::to_string(r.status);
   return "";
 }
 

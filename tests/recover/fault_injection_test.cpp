@@ -4,7 +4,8 @@
 // every scan, the delivery of every file and the save walk of the whole tree must end; every
 // byte delivered must be the original's unless reported unreadable; a file whose data sectors
 // fail is listed damaged once, with the count of its bytes there; every other file written is
-// SHA-256-equal to the original.
+// SHA-256-equal to the original. A stop asked for while the device serves slow reads ends the
+// open, each scan and the save within a few reads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,11 +45,12 @@ struct Fixture {
   const char* name;
   const char* file;  // below tests/fixtures: a bare volume
   FsKind kind;
+  bool checksummed = false;  // every structure the reads rest on carries a checksum (XFS v5)
 };
 
 const Fixture kFixtures[] = {
-    {"xfs_v5", "xfs/live-v5.img.xz", FsKind::kXfs},      {"fat16_s4", "fat/fat16-s4.img.xz", FsKind::kFat16},
-    {"fat32_s1", "fat/fat32-s1.img.xz", FsKind::kFat32}, {"ntfs_4k", "ntfs/ntfs-4k.img.xz", FsKind::kNtfs},
+    {"xfs_v5", "xfs/live-v5.img.xz", FsKind::kXfs, true}, {"fat16_s4", "fat/fat16-s4.img.xz", FsKind::kFat16},
+    {"fat32_s1", "fat/fat32-s1.img.xz", FsKind::kFat32},  {"ntfs_4k", "ntfs/ntfs-4k.img.xz", FsKind::kNtfs},
     {"ntfs_1k", "ntfs/ntfs-1k.img.xz", FsKind::kNtfs},
 };
 
@@ -202,6 +204,8 @@ struct Figures {
   uint64_t faultedReads = 0;
   uint64_t filesChecked = 0;
   uint64_t damagedListed = 0;
+  int judgedNoise = 0;  // noisy metadata regions whose runs were judged byte for byte
+  int judgedStops = 0;  // stops during slow reads whose reads after the stop were judged
   void Add(const FaultDevice& d) {
     faultedReads += d.ErrorReads() + d.ShortReads() + d.GarbageReads() + d.VanishedReads();
   }
@@ -258,10 +262,11 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
   void TearDown() override {
     std::printf(
         "fault injection %s: %d runs, %llu fault regions, %llu faulted reads, %llu files checked, "
-        "%llu listed damaged\n",
+        "%llu listed damaged, %d noisy regions judged, %d stops judged\n",
         GetParam().name, figures_.runs, static_cast<unsigned long long>(figures_.faults),
         static_cast<unsigned long long>(figures_.faultedReads), static_cast<unsigned long long>(figures_.filesChecked),
-        static_cast<unsigned long long>(figures_.damagedListed));
+        static_cast<unsigned long long>(figures_.damagedListed), figures_.judgedNoise,
+        figures_.judgedStops);
   }
 
   // Every scan over device: each delivered file holds the original's bytes wherever it was
@@ -279,7 +284,9 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
       const auto& ref = references_[scan].files;
       for (const auto& [path, d] : files) {
         const auto it = ref.find(path);
-        if (!judgeBytes || !d.result.ok || it == ref.end() || it->second.bytes.size() != d.bytes.size()) continue;
+        if (!judgeBytes || !d.result.ok || !d.result.damage.empty() || it == ref.end() ||
+            it->second.bytes.size() != d.bytes.size())
+          continue;
         std::string expected = it->second.bytes;
         for (const auto& [at, length] : d.unreadable) {
           EXPECT_LE(at + length, expected.size()) << path;
@@ -296,8 +303,9 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
   }
 
   // The save walk of the whole tree over device: returns the damaged files by their path in the
-  // tree, each listed once; with judgeBytes, every file written whole must be SHA-256-equal to
-  // the original.
+  // tree, each listed once, with their unreadable bytes (those whose bytes are not trusted go to
+  // untrusted_ as well); with judgeBytes, every file written whole must be SHA-256-equal to the
+  // original.
   std::map<std::string, uint64_t> SaveAll(const FaultDevice& device, bool judgeBytes = true) {
     const auto o = Open(device, kind_, ScanKind::kOpen);
     TempDir dir;
@@ -307,9 +315,11 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
     SaveNode(*o->engine, o->engine->Root(), dir.path().string(), progress, 0, nullptr, &failures, &tally);
     o->engine->EndOperation();
     std::map<std::string, uint64_t> damaged;
+    untrusted_.clear();
     for (const DamagedFile& f : tally.damaged) {
       const std::string path = fs::relative(f.path, dir.path()).string();
       EXPECT_TRUE(damaged.emplace(path, f.unreadableBytes).second) << path << " listed twice";
+      if (!f.damage.empty()) untrusted_.insert(path);
     }
     figures_.damagedListed += damaged.size();
     const auto& ref = references_[ScanKind::kOpen].files;
@@ -371,6 +381,7 @@ class FaultInjection : public ::testing::TestWithParam<Fixture> {
   std::vector<ScanKind> scans_;
   std::map<ScanKind, Reference> references_;
   std::set<uint64_t> dataSectors_;
+  std::set<std::string> untrusted_;
   Figures figures_;
 };
 
@@ -422,7 +433,7 @@ TEST_P(FaultInjection, UnreadableMetadataLosesNoReadableByteAndEnds) {
     const FaultDevice device(*device_, plan);
     RunScans(device, true);
     const auto damaged = SaveAll(device);
-    for (const auto& [path, bytes] : damaged) EXPECT_GT(bytes, 0u) << path;
+    for (const auto& [path, bytes] : damaged) EXPECT_TRUE(bytes > 0 || untrusted_.contains(path)) << path;
   }
 }
 
@@ -446,10 +457,16 @@ TEST_P(FaultInjection, NoiseInMetadataEnds) {
     noisy.garbageSectors = Region(sector);
     ++figures_.faults;
     const FaultDevice device(*device_, noisy);
-    // Noise is undetectable where nothing checks it (file data, a FAT, an inode whose checksum
-    // is not verified): the run must only end, with each message shown once.
-    RunScans(device, false);
-    SaveAll(device, false);
+    // Noise is undetectable where nothing checks it (file data, a FAT, an NTFS record whose
+    // fix-ups hold): the run must only end, with each message shown once. Where every structure
+    // carries a checksum and the noise spares file data, no file resting on it is called whole.
+    const std::set<uint64_t> region = Region(sector);
+    const bool judge = GetParam().checksummed && std::none_of(region.begin(), region.end(), [&](uint64_t s) {
+      return dataSectors_.contains(s);
+    });
+    figures_.judgedNoise += judge ? 1 : 0;
+    RunScans(device, judge);
+    SaveAll(device, judge);
     EXPECT_GT(device.GarbageReads(), 0u);
   }
 }
@@ -486,6 +503,81 @@ TEST_P(FaultInjection, SlowReadsOnSeveralThreadsGiveTheSameResult) {
   EXPECT_TRUE(DeliverAll(*o->engine, 4) == once);
   ++figures_.runs;
   figures_.Add(slow);
+}
+
+// Asks to stop once the device has answered a number of reads.
+class StopAtRead : public NullProgress {
+ public:
+  StopAtRead(const FaultDevice& device, uint64_t reads) : device_(device), reads_(reads) {}
+  bool StopRequested() const override { return device_.Reads() >= reads_; }
+
+ private:
+  const FaultDevice& device_;
+  uint64_t reads_;
+};
+
+TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
+  // Each read the device answers after the stop was asked for costs the delay again: an
+  // operation that ends promptly makes only the reads of the unit of work it was in.
+  constexpr uint64_t kReadsAfterStop = 16;
+  FaultPlan plan;
+  plan.delay = std::chrono::microseconds(200);
+  std::map<ScanKind, uint64_t> cleanReads;
+  for (ScanKind scan : scans_) {
+    const FaultDevice counter(*device_, {});
+    Open(counter, kind_, scan);
+    cleanReads[scan] = counter.Reads();
+  }
+  const auto readsAfter = [](const FaultDevice& device, uint64_t stopAt) {
+    return device.Reads() > stopAt ? device.Reads() - stopAt : 0;
+  };
+  for (ScanKind scan : scans_) {
+    for (uint64_t stopAt : {cleanReads[scan] / 3, cleanReads[scan] * 2 / 3}) {
+      // Where less is left than the bound, an operation that ignores the stop would pass.
+      if (cleanReads[scan] - stopAt <= kReadsAfterStop) continue;
+      SCOPED_TRACE(std::to_string(static_cast<int>(scan)) + " stopped at read " + std::to_string(stopAt));
+      const FaultDevice slow(*device_, plan);
+      const auto view = OpenRangeView(slow, 0, slow.Size());
+      CountingMessages messages;
+      const auto engine = MakeEngine(kind_, *view, messages);
+      StopAtRead progress(slow, stopAt);
+      engine->Build(scan, progress);
+      EXPECT_LE(readsAfter(slow, stopAt), kReadsAfterStop);
+      ++figures_.runs;
+      ++figures_.judgedStops;
+    }
+  }
+  // The save of the whole tree: a single save stops inside the running file, a batch lets it
+  // finish (at most the reads of the costliest file) and begins no other.
+  uint64_t costliestFile = 0;
+  {
+    const FaultDevice counter(*device_, {});
+    const auto o = Open(counter, kind_, ScanKind::kOpen);
+    for (const auto& [path, node] : Files(*o->engine)) {
+      const uint64_t before = counter.Reads();
+      Deliver(*o->engine, *node);
+      costliestFile = std::max(costliestFile, counter.Reads() - before);
+    }
+  }
+  for (const int32_t batchStep : {0, 1 << 20}) {
+    SCOPED_TRACE(batchStep);
+    const FaultDevice slow(*device_, plan);
+    const auto view = OpenRangeView(slow, 0, slow.Size());
+    CountingMessages messages;
+    const auto engine = MakeEngine(kind_, *view, messages);
+    NullProgress quiet;
+    ASSERT_TRUE(engine->Build(ScanKind::kOpen, quiet));
+    const uint64_t stopAt = slow.Reads() + 20;
+    TempDir dir;
+    StopAtRead progress(slow, stopAt);
+    BatchByteCounter bytes;
+    EXPECT_FALSE(SaveNode(*engine, engine->Root(), dir.path().string(), progress, batchStep,
+                          batchStep != 0 ? &bytes : nullptr));
+    EXPECT_LE(readsAfter(slow, stopAt), kReadsAfterStop + (batchStep != 0 ? costliestFile : 0));
+    engine->EndOperation();
+    ++figures_.runs;
+    ++figures_.judgedStops;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FaultInjection, ::testing::ValuesIn(kFixtures),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/block_device.h"
+#include "xfs/crc32c.h"
 #include "xfs/extent_map.h"
 #include "xfs/inode.h"
 #include "xfs_test_image.h"
@@ -36,6 +37,10 @@ struct Image {
       } else {
         Put(at + header + maxrecs * 8 + 8 * i, values[i], 8);
       }
+    }
+    if (v5) {
+      const uint32_t crc = XfsCrc(ByteView(bytes.data() + at, kBlock), 64);
+      for (int i = 0; i < 4; ++i) bytes[at + 64 + i] = std::byte((crc >> (8 * i)) & 0xFF);
     }
   }
 };

@@ -88,6 +88,22 @@
         <translation>inumber and Inode_number differ!</translation>
     </message>
     <message>
+        <source>超级块校验和错误，搜索超级块。</source>
+        <translation>The superblock checksum is wrong: searching for a superblock copy.</translation>
+    </message>
+    <message>
+        <source>inode 校验和错误，其文件按损坏列出！</source>
+        <translation>An inode checksum is wrong: its file is listed as damaged!</translation>
+    </message>
+    <message>
+        <source>目录块校验和错误，其中的文件按损坏列出！</source>
+        <translation>A folder block checksum is wrong: the files it names are listed as damaged!</translation>
+    </message>
+    <message>
+        <source>extent 树块校验和错误，其映射的数据按无法读取列出！</source>
+        <translation>An extent tree block checksum is wrong: the data it maps is listed as unreadable!</translation>
+    </message>
+    <message>
         <source>be_bb_numrecs 大于10！</source>
         <translation>be_bb_numrecs is greater than 10!</translation>
     </message>
@@ -564,6 +580,10 @@
     <message>
         <source>扩展属性未能全部读取（%1）</source>
         <translation>extended attributes not all read (%1)</translation>
+    </message>
+    <message>
+        <source>内容不可信（%1）</source>
+        <translation>content not trusted (%1)</translation>
     </message>
     <message>
         <source>；</source>
