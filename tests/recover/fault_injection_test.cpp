@@ -32,6 +32,7 @@
 #include "support/node_tree.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
+#include "xfs/ordered_work.h"
 
 namespace vellumar::test {
 namespace {
@@ -518,8 +519,14 @@ class StopAtRead : public NullProgress {
 
 TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
   // Each read the device answers after the stop was asked for costs the delay again: an
-  // operation that ends promptly makes only the reads of the unit of work it was in.
+  // operation that ends promptly makes only the reads of the unit of work it was in. The XFS
+  // sweeps' workers may each have read ahead into their window (two reads per worker) when
+  // the stop is seen.
   constexpr uint64_t kReadsAfterStop = 16;
+  const auto readsAllowed = [this](ScanKind scan) {
+    const bool sweep = kind_ == FsKind::kXfs && (scan == ScanKind::kLost || scan == ScanKind::kDeleted);
+    return kReadsAfterStop + (sweep ? 2 * uint64_t{SweepThreads()} : 0);
+  };
   FaultPlan plan;
   plan.delay = std::chrono::microseconds(200);
   std::map<ScanKind, uint64_t> cleanReads;
@@ -534,7 +541,7 @@ TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
   for (ScanKind scan : scans_) {
     for (uint64_t stopAt : {cleanReads[scan] / 3, cleanReads[scan] * 2 / 3}) {
       // Where less is left than the bound, an operation that ignores the stop would pass.
-      if (cleanReads[scan] - stopAt <= kReadsAfterStop) continue;
+      if (cleanReads[scan] - stopAt <= readsAllowed(scan)) continue;
       SCOPED_TRACE(std::to_string(static_cast<int>(scan)) + " stopped at read " + std::to_string(stopAt));
       const FaultDevice slow(*device_, plan);
       const auto view = OpenRangeView(slow, 0, slow.Size());
@@ -542,7 +549,7 @@ TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
       const auto engine = MakeEngine(kind_, *view, messages);
       StopAtRead progress(slow, stopAt);
       engine->Build(scan, progress);
-      EXPECT_LE(readsAfter(slow, stopAt), kReadsAfterStop);
+      EXPECT_LE(readsAfter(slow, stopAt), readsAllowed(scan));
       ++figures_.runs;
       ++figures_.judgedStops;
     }
