@@ -113,7 +113,7 @@ class LayoutView : public VolumeView {
       const uint64_t data = (parity + 1 + k % (count - 1)) % count;
       ReadRaid5Piece(*seg, data, row * seg->chunk + inChunk, dst, piece, r);
     }
-    std::memset(out.data() + r.bytesRead, 0, out.size() - r.bytesRead);
+    if (r.bytesRead < out.size()) std::memset(out.data() + r.bytesRead, 0, out.size() - r.bytesRead);
     return r;
   }
   uint64_t Size() const override { return size_; }

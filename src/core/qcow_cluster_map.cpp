@@ -34,6 +34,23 @@ bool ReadEntries(const BlockDevice& file, uint64_t offset, std::vector<uint64_t>
 
 }  // namespace
 
+std::optional<std::string> QcowClusterMap::HeaderFault(const BlockDevice& file) {
+  std::byte header[48] = {};
+  if (ReadFully(file, 0, header) < sizeof header || BigEndian(header, 4) != kMagic) return std::nullopt;
+  const uint64_t clusterBits = BigEndian(header + 20, 4);
+  const uint64_t virtualSize = BigEndian(header + 24, 8);
+  const uint64_t l1Entries = BigEndian(header + 36, 4);
+  if (clusterBits < 9 || clusterBits > 21)
+    return "QCOW header: cluster size of 2^" + std::to_string(clusterBits) + " bytes";
+  if (virtualSize > kMaxVirtualSize) return "QCOW header: virtual size " + std::to_string(virtualSize);
+  const uint64_t l1Bits = 2 * clusterBits - 3;
+  const uint64_t needed = (virtualSize >> l1Bits) + ((virtualSize & ((1ull << l1Bits) - 1)) != 0);
+  if (l1Entries < needed)
+    return "QCOW header: an L1 table of " + std::to_string(l1Entries) + " entries for a virtual size that needs " +
+           std::to_string(needed);
+  return std::nullopt;
+}
+
 std::optional<QcowClusterMap> QcowClusterMap::Read(std::shared_ptr<const BlockDevice> file) {
   std::byte header[104] = {};
   const uint64_t got = ReadFully(*file, 0, header);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/block_device.h"
@@ -19,6 +20,11 @@ class QcowClusterMap {
   // The map of a QCOW2 (version 2 or 3) file; nullopt when its header cannot be read or uses
   // a feature the map does not know (an external data file, extended L2 entries).
   static std::optional<QcowClusterMap> Read(std::shared_ptr<const BlockDevice> file);
+
+  // Why a QCOW2 file whose header reads must not be opened: a cluster size outside 512 bytes
+  // to 2 MiB, a virtual size beyond 2^62, or an L1 table too small for the virtual size (QEMU
+  // refuses each; libqcow reads past its buffers on some). nullopt when none applies.
+  static std::optional<std::string> HeaderFault(const BlockDevice& file);
 
   // Guest cluster index: its bytes are stored whole (or read as zeros), left to the backing
   // file, or unreadable: stored past the end of the file (or in an L2 table there), or named by

@@ -49,6 +49,12 @@ std::optional<ImageOpenResult> OpenQcowImage(const std::string& path) {
   }
   ImageOpenResult result;
   result.info.format = ImageFormat::kQcow2;
+  if (OpenResult raw = OpenReadOnly(path); raw.device) {
+    if (std::optional<std::string> fault = QcowClusterMap::HeaderFault(*raw.device)) {
+      result.error = *fault;
+      return result;
+    }
+  }
   lib::ChainSlot<Handle, Error> opened =
       lib::OpenChainSlot(kApi, kChain, path, kMaxParentDepth, ResolveParentPath, CutClusters);
   result.info.files = opened.files;

@@ -27,7 +27,7 @@ class RangeView : public VolumeView {
       }
       r.bytesRead += static_cast<uint64_t>(got);
     }
-    std::memset(out.data() + r.bytesRead, 0, out.size() - r.bytesRead);
+    if (r.bytesRead < out.size()) std::memset(out.data() + r.bytesRead, 0, out.size() - r.bytesRead);
     return r;
   }
   uint64_t Size() const override { return length_; }

@@ -114,6 +114,20 @@ bool DeliverCompressed(Delivery& d, const NtfsGeometry& g, const NtfsDataStream&
   std::vector<std::byte> unit(unitBytes);
   for (uint64_t first = 0; first < stored; first += unitBytes) {
     const uint64_t firstVcn = first / cb;
+    // Units no run reaches are unreadable in one piece: a size far beyond the runs costs
+    // nothing per unit.
+    const auto next = std::find_if(data.runs.begin(), data.runs.end(),
+                                   [&](const DataRun& r) { return r.vcn + r.length > firstVcn; });
+    if (next == data.runs.end() || next->vcn >= (stored - 1) / cb + 1) {
+      d.Unreadable(first, stored - first);
+      break;
+    }
+    if (next->vcn >= firstVcn + unitClusters) {
+      const uint64_t reached = next->vcn / unitClusters * unitBytes;  // the unit holding the run's start
+      d.Unreadable(first, std::min(reached, stored) - first);
+      first = reached - unitBytes;
+      continue;
+    }
     const uint64_t want = std::min(unitBytes, stored - first);
     // The unit's clusters: allocated ones are read in VCN order; a cluster no run covers
     // makes the unit unreadable.

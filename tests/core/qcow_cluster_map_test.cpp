@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "core/image_device.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,32 @@ TEST_F(QcowClusterMapTest, EntriesWithReservedBitsAreUnreadable) {
   ASSERT_TRUE(map);
   EXPECT_EQ(map->State(2), Cluster::kHeld);
   EXPECT_EQ(map->State(3), Cluster::kUnreadable);
+}
+
+// Headers QEMU refuses are refused before libqcow sees them (it reads past its buffers on some):
+// the open fails with the reason; the sound header passes.
+TEST_F(QcowClusterMapTest, InconsistentHeadersAreRefused) {
+  const std::string sound = test::ReadFile(path);
+  ASSERT_FALSE(QcowClusterMap::HeaderFault(*OpenReadOnly(path).device));
+  const struct {
+    const char* what;
+    std::size_t at;
+    std::string bytes;
+  } cases[] = {
+      {"L1 table of no entries", 36, std::string("\0\0\0\0", 4)},
+      {"cluster size 256", 20, std::string("\0\0\0\x08", 4)},
+      {"cluster size 4 MiB", 20, std::string("\0\0\0\x16", 4)},
+      {"virtual size 2^63", 24, std::string("\x80\0\0\0\0\0\0\0", 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteAt(path, 0, sound);
+    test::WriteAt(path, c.at, c.bytes);
+    EXPECT_TRUE(QcowClusterMap::HeaderFault(*OpenReadOnly(path).device));
+    const ImageOpenResult opened = OpenImage(path);
+    EXPECT_FALSE(opened.device);
+    EXPECT_NE(opened.error.find("QCOW header"), std::string::npos) << opened.error;
+  }
 }
 
 }  // namespace
