@@ -105,9 +105,10 @@ void InodesFromChunks(const CXfsVolume& volume, const VolumeView& view, uint32_t
   const uint64_t groupBlocks =
       firstBlock >= volumeBlocks ? 0 : std::min(GroupBlocks(sb, group), volumeBlocks - firstBlock);
   const uint64_t groupStart = GroupStart(sb, group);
-  const uint64_t step = std::max<uint64_t>(1, kChunkReadBytes / sb.blockSize);
+  // Block 0 holds the group's headers, never inodes; a group past the volume's end costs nothing.
+  if (groupBlocks <= 1) return;
+  const uint64_t step = std::min(std::max<uint64_t>(1, kChunkReadBytes / sb.blockSize), groupBlocks - 1);
   AlignedBuffer buffer(step * sb.blockSize);
-  // Block 0 holds the group's headers, never inodes.
   for (uint64_t first = 1; first < groupBlocks && !progress.StopRequested(); first += step) {
     const uint64_t count = std::min(step, groupBlocks - first);
     const std::span<std::byte> bytes = buffer.Span().first(count * sb.blockSize);
