@@ -32,21 +32,39 @@ bool ReadEntries(const BlockDevice& file, uint64_t offset, std::vector<uint64_t>
   return got == bytes.size();
 }
 
+// The fields of the header that place the L1 table and size the guest disk.
+struct Geometry {
+  uint64_t clusterBits;
+  uint64_t virtualSize;
+  uint64_t l1Entries;
+  uint64_t l1Offset;
+};
+
+Geometry GeometryOf(const std::byte* header) {
+  return {BigEndian(header + 20, 4), BigEndian(header + 24, 8), BigEndian(header + 36, 4), BigEndian(header + 40, 8)};
+}
+
+bool SizesInRange(const Geometry& g) {
+  return g.clusterBits >= 9 && g.clusterBits <= 21 && g.virtualSize <= kMaxVirtualSize;
+}
+
+// The L1 entries the virtual size needs (sizes in range).
+uint64_t L1EntriesNeeded(const Geometry& g) {
+  const uint64_t l1Bits = 2 * g.clusterBits - 3;
+  return (g.virtualSize >> l1Bits) + ((g.virtualSize & ((1ull << l1Bits) - 1)) != 0);
+}
+
 }  // namespace
 
 std::optional<std::string> QcowClusterMap::HeaderFault(const BlockDevice& file) {
   std::byte header[48] = {};
   if (ReadFully(file, 0, header) < sizeof header || BigEndian(header, 4) != kMagic) return std::nullopt;
-  const uint64_t clusterBits = BigEndian(header + 20, 4);
-  const uint64_t virtualSize = BigEndian(header + 24, 8);
-  const uint64_t l1Entries = BigEndian(header + 36, 4);
-  if (clusterBits < 9 || clusterBits > 21)
-    return "QCOW header: cluster size of 2^" + std::to_string(clusterBits) + " bytes";
-  if (virtualSize > kMaxVirtualSize) return "QCOW header: virtual size " + std::to_string(virtualSize);
-  const uint64_t l1Bits = 2 * clusterBits - 3;
-  const uint64_t needed = (virtualSize >> l1Bits) + ((virtualSize & ((1ull << l1Bits) - 1)) != 0);
-  if (l1Entries < needed)
-    return "QCOW header: an L1 table of " + std::to_string(l1Entries) + " entries for a virtual size that needs " +
+  const Geometry g = GeometryOf(header);
+  if (!SizesInRange(g))
+    return "QCOW header: cluster size of 2^" + std::to_string(g.clusterBits) + " bytes, virtual size " +
+           std::to_string(g.virtualSize);
+  if (const uint64_t needed = L1EntriesNeeded(g); g.l1Entries < needed)
+    return "QCOW header: an L1 table of " + std::to_string(g.l1Entries) + " entries for a virtual size that needs " +
            std::to_string(needed);
   return std::nullopt;
 }
@@ -59,20 +77,18 @@ std::optional<QcowClusterMap> QcowClusterMap::Read(std::shared_ptr<const BlockDe
   if (version != 2 && version != 3) return std::nullopt;
   if (version == 3 && (got < 80 || BigEndian(header + 72, 8) & (kIncompatibleDataFile | kIncompatibleExtendedL2)))
     return std::nullopt;
+  const Geometry g = GeometryOf(header);
+  if (!SizesInRange(g)) return std::nullopt;
   QcowClusterMap map;
-  map.clusterBits_ = static_cast<uint32_t>(BigEndian(header + 20, 4));
-  map.virtualSize_ = BigEndian(header + 24, 8);
-  const uint64_t l1Entries = BigEndian(header + 36, 4);
-  const uint64_t l1Offset = BigEndian(header + 40, 8);
-  if (map.clusterBits_ < 9 || map.clusterBits_ > 21 || map.virtualSize_ > kMaxVirtualSize) return std::nullopt;
+  map.clusterBits_ = static_cast<uint32_t>(g.clusterBits);
+  map.virtualSize_ = g.virtualSize;
   // Entries past those the disk's size needs are never looked at.
-  const uint32_t l1Bits = 2 * map.clusterBits_ - 3;
-  const uint64_t needed = (map.virtualSize_ >> l1Bits) + ((map.virtualSize_ & ((1ull << l1Bits) - 1)) != 0);
-  if (std::min(l1Entries, needed) > kMaxL1Entries) return std::nullopt;
-  map.l1_.resize(std::min(l1Entries, needed));
+  const uint64_t entries = std::min(g.l1Entries, L1EntriesNeeded(g));
+  if (entries > kMaxL1Entries) return std::nullopt;
+  map.l1_.resize(entries);
   // An L1 table cut short leaves the entries past the end as zeros, which would read as
   // unallocated: the map is refused, as libqcow refuses such a file.
-  if (!ReadEntries(*file, l1Offset, map.l1_)) return std::nullopt;
+  if (!ReadEntries(*file, g.l1Offset, map.l1_)) return std::nullopt;
   map.file_ = std::move(file);
   return map;
 }

@@ -116,8 +116,8 @@ bool DeliverCompressed(Delivery& d, const NtfsGeometry& g, const NtfsDataStream&
     const uint64_t firstVcn = first / cb;
     // Units no run reaches are unreadable in one piece: a size far beyond the runs costs
     // nothing per unit.
-    const auto next = std::find_if(data.runs.begin(), data.runs.end(),
-                                   [&](const DataRun& r) { return r.vcn + r.length > firstVcn; });
+    const auto next =
+        std::find_if(data.runs.begin(), data.runs.end(), [&](const DataRun& r) { return r.vcn + r.length > firstVcn; });
     if (next == data.runs.end() || next->vcn >= (stored - 1) / cb + 1) {
       d.Unreadable(first, stored - first);
       break;
