@@ -282,19 +282,32 @@ TEST_F(FatWindowTest, TheFatBoxOfTheDestinationDialogChoosesChainOrConsecutiveCl
   EXPECT_EQ(Sha256((chained.path() / "docs/frag.bin").string()), manifest.at("/docs/frag.bin"));
   ExpectOnlySaveSummaries(boxes);
 
-  // While a save reads by one choice, a save by the other waits; one by the same starts.
-  TempDir first, second;
-  w->SaveSelectedTo(false, QString::fromStdString(first.path().string()), false);
-  ASSERT_TRUE(w->Scheduler().SingleRunning());  // no events are handled: it waits at its first report
+  // While a save reads by one choice, a save by the other waits; one by the same starts. The
+  // single save runs on its worker without waiting for the window, so only the tries in which
+  // it was still running once the other request had been answered are judged.
   ASSERT_TRUE(w->FolderModel()->setData(docs, Qt::Checked, Qt::CheckStateRole));
-  w->SaveCheckedTo(false, QString::fromStdString(second.path().string()), true);
-  EXPECT_TRUE(boxes.Saw(QStringLiteral("等待当前保存操作完成")));
-  EXPECT_FALSE(w->Scheduler().BatchRunning());
-  w->SaveCheckedTo(false, QString::fromStdString(second.path().string()), false);
-  EXPECT_TRUE(w->Scheduler().BatchRunning());
-  ASSERT_TRUE(WaitFor([w] { return !w->Working(); }));
-  EXPECT_NE(Sha256((first.path() / "docs/frag.bin").string()), manifest.at("/docs/frag.bin"));
-  EXPECT_NE(Sha256((second.path() / "docs/frag.bin").string()), manifest.at("/docs/frag.bin"));
+  bool judged = false;
+  for (int attempt = 0; attempt < 20 && !judged; ++attempt) {
+    TempDir first, other, second;
+    boxes.boxes.clear();
+    w->SaveSelectedTo(false, QString::fromStdString(first.path().string()), false);
+    w->SaveCheckedTo(false, QString::fromStdString(other.path().string()), true);
+    const bool refused = boxes.Saw(QStringLiteral("等待当前保存操作完成"));
+    const bool otherStarted = w->Scheduler().BatchRunning();
+    judged = w->Scheduler().SingleRunning();
+    if (judged) {
+      EXPECT_TRUE(refused);
+      EXPECT_FALSE(otherStarted);
+      w->SaveCheckedTo(false, QString::fromStdString(second.path().string()), false);
+      EXPECT_TRUE(w->Scheduler().BatchRunning());
+    }
+    ASSERT_TRUE(WaitFor([w] { return !w->Working(); }));
+    EXPECT_NE(Sha256((first.path() / "docs/frag.bin").string()), manifest.at("/docs/frag.bin"));
+    if (judged) {
+      EXPECT_NE(Sha256((second.path() / "docs/frag.bin").string()), manifest.at("/docs/frag.bin"));
+    }
+  }
+  EXPECT_TRUE(judged) << "the single save ended before every conflicting request";
 }
 
 TEST_F(FatWindowTest, TheFormattedScanShowsTheOldFoldersByTheirClusters) {
