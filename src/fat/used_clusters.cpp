@@ -34,7 +34,7 @@ void CollectUsed(const FsNode& node, const FatTree& tree, std::initializer_list<
   for (const FsNode& child : node.children) {
     CollectUsed(child, tree, folders, used);
     const FatNode* record = tree.Record(child);
-    if (!record || KindOf(child.name) == StartKind::kNone) continue;
+    if (!record || KindOf(child.name.str()) == StartKind::kNone) continue;
     if (child.NodeType() == node_type::kFile) used.insert(record->dataCluster);
     if (child.NodeType() == node_type::kDeletedFile && record->dataFound && !Inside(child, folders))
       used.insert(record->dataCluster);
@@ -59,7 +59,7 @@ void Resolve(const VolumeView& view, const FatGeometry& geometry, FatTree& tree,
   }
   for (FsNode* file : files) {
     FatNode* record = tree.Record(*file);
-    const StartKind kind = KindOf(file->name);
+    const StartKind kind = KindOf(file->name.str());
     if (!record || record->origin != FatOrigin::kEntry || file->NodeType() != node_type::kDeletedFile ||
         kind == StartKind::kNone || record->size == 0)
       continue;
@@ -80,7 +80,7 @@ void Resolve(const VolumeView& view, const FatGeometry& geometry, FatTree& tree,
         FatNode extra = original;
         extra.dataCluster = candidate;
         extra.dataFound = true;
-        last = &tree.Add(folder, extra, file->name, last);
+        last = &tree.Add(folder, extra, file->name.str(), last);
       }
     }
   }

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <list>
-#include <string>
+
+#include "fs/node_name.h"
 
 namespace vellumar {
 
@@ -35,7 +36,7 @@ inline constexpr uint16_t kPermissionMask = 0x0FFF;
 }  // namespace node_mode
 
 struct FsNode {
-  std::string name;        // raw name bytes (XFS: as on disk; FAT, NTFS: decoded to UTF-8); "." for the root
+  NodeName name;           // raw name bytes (XFS: as on disk; FAT, NTFS: decoded to UTF-8); "." for the root
   uint8_t flags = 0;       // bits 0-3 nodeType, bits 4-5 checkState, bits 6-7 zero
   bool sizeEstimated = false;  // size is a guess (a deleted file whose length was lost)
   uint16_t mode = 0;       // POSIX type and permission bits; 0 where the file system keeps none

@@ -442,7 +442,7 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
     pending.pop_back();
     const FsNode& n = *item.node;
     const bool isRoot = n.parent == nullptr;
-    std::string name = n.name;
+    std::string name = n.name.str();
     if (engine.NamesNeedFixing()) FixFileName(name, DamagedNameState{});
     name = SafeComponent(name);
     if (n.IsFolder()) {

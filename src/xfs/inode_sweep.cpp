@@ -158,7 +158,7 @@ class InodeSweep {
     if (!inode || !ReadExtentMap(volume_, view_, *inode, number, extents)) return;
     std::vector<std::byte> sample(std::min<uint64_t>(node.size, kTypeSample));
     ReadLogicalBlocks(volume_, view_, extents, 0, sample);
-    node.name += GuessExtension(ByteView(sample));
+    node.name = node.name.str() + GuessExtension(ByteView(sample));
   }
 
   FsNode& Attach(uint64_t number, FsNode& parent, std::string name) {

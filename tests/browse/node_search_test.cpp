@@ -84,7 +84,7 @@ TEST(NamePattern, FoldCaseTable) {
 
 std::vector<std::string> Names(const std::vector<const FsNode*>& hits) {
   std::vector<std::string> names;
-  for (const FsNode* n : hits) names.push_back(n->name);
+  for (const FsNode* n : hits) names.push_back(n->name.str());
   return names;
 }
 

@@ -218,7 +218,7 @@ TEST(PreviewBytes, XfsFilesReadWholeOrInPartAndMapToTheirVolumeBytes) {
   NullProgress progress;
   ASSERT_TRUE(engine->Build(ScanKind::kOpen, progress));
   std::map<std::string, const FsNode*> files;
-  for (const FsNode& c : engine->Root().children) files[c.name] = &c;
+  for (const FsNode& c : engine->Root().children) files[c.name.str()] = &c;
 
   const PreviewBytes tiny = ReadPreviewBytes(*engine, *files.at("tiny"));
   EXPECT_EQ(Text(tiny), "hi\n");

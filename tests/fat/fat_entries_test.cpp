@@ -197,7 +197,7 @@ TEST(FatLongNames, UnpairedSurrogateIsReplacedAndTheEntryKept) {
   ParseContext context{*volume.view, volume.g, &table, tree, names, visited, count, progress};
   ParseFat32Directory(context, directory, kNoEntry, root);
   std::vector<std::string> listed;
-  for (const FsNode& child : root.children) listed.push_back(child.name);
+  for (const FsNode& child : root.children) listed.push_back(child.name.str());
   EXPECT_EQ(listed, (std::vector<std::string>{"a\xEF\xBF\xBD"
                                               "b.txt",
                                               "EMPTY.TXT", "empty two.txt"}));

@@ -47,7 +47,7 @@ TEST_P(DeletedScan, CarvesEveryPictureAndDocumentByteExact) {
       if (hash == digest) carved.insert(content);
     }
     // The views' key finds the node again: first cluster, name, creation time.
-    EXPECT_EQ(image->engine->tree().Find(static_cast<uint32_t>(node.number), node.name, node.changeTime), &node);
+    EXPECT_EQ(image->engine->tree().Find(static_cast<uint32_t>(node.number), node.name.str(), node.changeTime), &node);
     if (node.name.ends_with(".jpg")) {
       ++pictures;
       EXPECT_EQ(node.name, n + ".jpg");
@@ -90,7 +90,7 @@ TEST(FormattedScan, FindsTheOldFoldersByTheirClusters) {
     EXPECT_EQ(folder.name, std::to_string(folder.number));
     EXPECT_EQ(folder.NodeType(), node_type::kFolder);
     for (const auto& [path, node] : PathsOf(folder)) {
-      if (node->IsFile()) found[node->name] = Sha256Of(ReadNode(*image->engine, *node).bytes);
+      if (node->IsFile()) found[node->name.str()] = Sha256Of(ReadNode(*image->engine, *node).bytes);
     }
   }
   // The old files below the old folders, read from consecutive clusters: all that were

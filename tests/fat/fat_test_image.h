@@ -92,7 +92,7 @@ inline std::string Sha256Of(const std::string& bytes) { return RunTool({"sha256s
 // Every node below node by its path ("/根目录/docs/a.bin").
 inline void CollectPaths(const FsNode& node, const std::string& path, std::multimap<std::string, const FsNode*>& out) {
   for (const FsNode& child : node.children) {
-    const std::string childPath = path + "/" + child.name;
+    const std::string childPath = path + "/" + child.name.str();
     out.emplace(childPath, &child);
     CollectPaths(child, childPath, out);
   }

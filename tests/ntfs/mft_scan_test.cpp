@@ -111,7 +111,7 @@ TEST(NtfsScan, SizesAndDataFromExtensionRecords) {
 // A tree as text: every node's path, type and size, in tree order.
 void Describe(const FsNode& node, const std::string& path, std::string& out) {
   out += path + " " + std::to_string(node.NodeType()) + " " + std::to_string(node.size) + "\n";
-  for (const FsNode& c : node.children) Describe(c, path + "/" + c.name, out);
+  for (const FsNode& c : node.children) Describe(c, path + "/" + c.name.str(), out);
 }
 
 TEST(NtfsScan, TheChunkSizeChangesNothing) {

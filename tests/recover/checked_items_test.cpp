@@ -23,7 +23,7 @@ FsNode& Add(FsNode& parent, const std::string& name, uint8_t type, uint8_t check
 template <typename Items>
 std::vector<std::string> Names(const Items& items) {
   std::vector<std::string> names;
-  for (const FsNode* n : items) names.push_back(n->name);
+  for (const FsNode* n : items) names.push_back(n->name.str());
   return names;
 }
 

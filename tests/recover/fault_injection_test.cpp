@@ -133,7 +133,7 @@ std::unique_ptr<Opened> Open(const BlockDevice& device, FsKind kind, ScanKind sc
 std::string SavedPath(const FsEngine& engine, const FsNode& node) {
   std::string path;
   for (const FsNode* at = &node; at->parent != nullptr; at = at->parent) {
-    std::string name = at->name;
+    std::string name = at->name.str();
     if (engine.NamesNeedFixing()) FixFileName(name, DamagedNameState{});
     path = path.empty() ? SafeComponent(name) : SafeComponent(name) + "/" + path;
   }

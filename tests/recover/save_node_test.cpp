@@ -59,7 +59,7 @@ class ScriptedEngine : public FsEngine {
     NodeReadResult result;
     {
       const std::lock_guard lock(readMutex_);
-      reads.push_back(node.name);
+      reads.push_back(node.name.str());
     }
     if (const auto hook = beforeRead.find(node.number); hook != beforeRead.end()) hook->second();
     const Script& s = scripts.at(node.number);

@@ -118,7 +118,7 @@ Batch Folders(int count, const std::shared_ptr<NodeWriter>& writer) {
     FsNode& n = b.folders.emplace_back();
     n.name = "f" + std::to_string(i);
     n.SetNodeType(node_type::kFolder);
-    b.jobs.push_back(MakeSaveJob(&n, writer, "/nonexistent-destination", n.name));
+    b.jobs.push_back(MakeSaveJob(&n, writer, "/nonexistent-destination", n.name.str()));
   }
   return b;
 }

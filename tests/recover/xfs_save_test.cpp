@@ -116,7 +116,7 @@ TEST(XfsSave, HostileNamesStayInsideTheDestinationAndOverwriteNothing) {
   ASSERT_TRUE(v);
   // The engine keeps the raw names.
   std::set<std::string> names;
-  for (const auto& [path, node] : TreePaths(v->volume->rootNode)) names.insert(node->name);
+  for (const auto& [path, node] : TreePaths(v->volume->rootNode)) names.insert(node->name.str());
   for (const std::string& n : {std::string(".."), std::string("."), std::string("Q/Z"), invalid})
     EXPECT_TRUE(names.count(n)) << "name not read: " << n;
 
@@ -249,7 +249,7 @@ TEST(XfsSave, CheckedItemsSaveStraightIntoTheDestination) {
   const fs::path out = dir.path() / "out";
   std::vector<SaveJob> jobs;
   for (const FsNode* node : CollectCheckedTree(v->volume->rootNode))
-    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name));
+    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name.str()));
   SaveScheduler scheduler;
   NullProgress progress;
   RecordingMessages messages;
@@ -340,7 +340,7 @@ TEST(XfsSave, BatchOfCheckedFoldersWritesEveryFileByteExact) {
 
   std::vector<SaveJob> jobs;
   for (const FsNode* node : CollectCheckedTree(v->volume->rootNode))
-    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name));
+    jobs.push_back(MakeSaveJob(node, v->writer, out.string(), node->name.str()));
   ASSERT_EQ(jobs.size(), 12u);
   class Steps : public NullProgress {
    public:

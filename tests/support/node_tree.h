@@ -50,7 +50,7 @@ inline std::map<std::string, const FsNode*> TreePaths(const FsNode& root) {
     auto [node, path] = pending.back();
     pending.pop_back();
     for (const FsNode& c : node->children) {
-      const std::string p = path.empty() ? c.name : path + "/" + c.name;
+      const std::string p = path.empty() ? c.name.str() : path + "/" + c.name.str();
       out.emplace(p, &c);
       pending.push_back({&c, p});
     }

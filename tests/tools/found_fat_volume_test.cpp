@@ -138,7 +138,7 @@ TEST(FoundFatVolume, InferredFromDirectoryClustersRecoversTheFilesByteExact) {
     ASSERT_TRUE(volume->engine->Build(ScanKind::kFormatted, progress));
     std::map<std::string, std::string> read;  // name → digest, of every file below the cluster folders
     for (const auto& [path, node] : PathsOf(volume->engine->Root())) {
-      if (node->IsFile()) read[node->name] = Sha256Of(ReadNode(*volume->engine, *node).bytes);
+      if (node->IsFile()) read[node->name.str()] = Sha256Of(ReadNode(*volume->engine, *node).bytes);
     }
     for (const char* name : {"long name file.txt", "report.doc", "a.bin", "c.bin", "big.bin", "photo.jpg", "camera.jpg",
                              "中文文件名.txt", "KEEP.TXT"}) {

@@ -246,7 +246,7 @@ TEST(XfsLostScanOwner, BlocksOfAnEarlierFileSystemAreSkipped) {
     NullProgress progress;
     EXPECT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
     std::size_t found = 0;
-    for (const auto& [p, n] : TreePaths(o->volume->rootNode)) found += n->name.rfind("earlier-", 0) == 0;
+    for (const auto& [p, n] : TreePaths(o->volume->rootNode)) found += n->name.starts_with("earlier-");
     return found;
   };
   EXPECT_EQ(names(image), 0u);
@@ -272,7 +272,7 @@ TEST(XfsLostScanOwner, ADirectoryBlockAcrossAReadChunkIsWhole) {
     NullProgress progress;
     EXPECT_TRUE(o->volume->ScanVolume(*o->image.view, progress));
     std::size_t names = 0;
-    for (const auto& [p, n] : TreePaths(o->volume->rootNode)) names += n->name.rfind("earlier-", 0) == 0;
+    for (const auto& [p, n] : TreePaths(o->volume->rootNode)) names += n->name.starts_with("earlier-");
     return names;
   };
   const std::size_t inside = found((4ull << 20) + 8192);
