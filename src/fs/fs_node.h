@@ -7,6 +7,7 @@
 #include <list>
 
 #include "fs/node_name.h"
+#include "fs/node_pool.h"
 
 namespace vellumar {
 
@@ -35,6 +36,10 @@ inline constexpr uint16_t kSymlink = 0xA000;
 inline constexpr uint16_t kPermissionMask = 0x0FFF;
 }  // namespace node_mode
 
+struct FsNode;
+// A folder's nodes, from the node pool: in directory order; references stay valid.
+using FsChildren = std::list<FsNode, NodePoolAllocator<FsNode>>;
+
 struct FsNode {
   NodeName name;           // raw name bytes (XFS: as on disk; FAT, NTFS: decoded to UTF-8); "." for the root
   uint8_t flags = 0;       // bits 0-3 nodeType, bits 4-5 checkState, bits 6-7 zero
@@ -49,7 +54,7 @@ struct FsNode {
   uint64_t size = 0;           // bytes a recovery writes (a link: its target's length)
   uint64_t handle = 0;         // the engine's own: where it finds the node's data again
   FsNode* parent = nullptr;    // none for the root
-  std::list<FsNode> children;  // in directory order; references stay valid
+  FsChildren children;
 
   uint8_t NodeType() const { return flags & 0x0F; }
   void SetNodeType(uint8_t type) { flags = static_cast<uint8_t>((flags & 0xF0) | (type & 0x0F)); }

@@ -7,7 +7,7 @@ namespace vellumar {
 
 namespace {
 
-std::list<FsNode>::iterator PositionFor(FsNode& parent, const FsNode& node) {
+FsChildren::iterator PositionFor(FsNode& parent, const FsNode& node) {
   return node.IsFolder() ? parent.children.begin() : parent.children.end();
 }
 
@@ -21,7 +21,7 @@ FsNode& PutIntoFolder(FsNode& parent, FsNode&& node) {
   return *it;
 }
 
-void MoveIntoFolder(FsNode& from, std::list<FsNode>::iterator at, FsNode& target) {
+void MoveIntoFolder(FsNode& from, FsChildren::iterator at, FsNode& target) {
   target.children.splice(PositionFor(target, *at), from.children, at);
   at->parent = &target;
 }

@@ -14,7 +14,7 @@ FsNode& PutIntoFolder(FsNode& parent, FsNode&& node);
 
 // Moves the child at position at of from's children, with its subtree, into target the same
 // way. The node keeps its address, so index entries stay valid.
-void MoveIntoFolder(FsNode& from, std::list<FsNode>::iterator at, FsNode& target);
+void MoveIntoFolder(FsNode& from, FsChildren::iterator at, FsNode& target);
 
 // True when node is ancestor or lies below it.
 bool IsInSubtree(const FsNode& node, const FsNode& ancestor);

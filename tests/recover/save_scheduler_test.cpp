@@ -108,7 +108,7 @@ class FlagProgress : public NullProgress {
 };
 
 struct Batch {
-  std::list<FsNode> folders;  // one node per job
+  FsChildren folders;  // one node per job
   std::vector<SaveJob> jobs;
 };
 
