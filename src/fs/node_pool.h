@@ -1,8 +1,8 @@
 // Storage for the records of node trees: blocks of one size cut from 1 MiB slabs, without the
 // general allocator's header and rounding per block (a tree of a million nodes saves some
 // 8 MB). Freed blocks serve the next nodes; slabs stay with the process. One pool per block
-// size, shared by every tree and safe from several threads. Sanitizer builds take every block
-// from the general allocator, so that a node used after its release is still caught.
+// size, shared by every tree and safe from several threads. Builds with AddressSanitizer take
+// every block from the general allocator, so that a node used after its release is still caught.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +13,10 @@
 
 namespace vellumar {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kNodePoolEnabled = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
 inline constexpr bool kNodePoolEnabled = false;
 #else
 inline constexpr bool kNodePoolEnabled = true;

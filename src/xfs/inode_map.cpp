@@ -13,8 +13,7 @@ constexpr std::size_t kFirstSlots = 64;
 std::size_t InodeMap::Slot(uint64_t number) const {
   const uint64_t hash = Hash(number);
   const uint8_t tag = Tag(hash);
-  const std::size_t mask = tags_.size() - 1;
-  for (std::size_t i = Home(number);; i = (i + 1) & mask) {
+  for (std::size_t i = Home(number);; i = Next(i)) {
     if (tags_[i] == 0 || (tags_[i] == tag && nodes_[i]->number == number)) return i;
   }
 }
@@ -26,7 +25,6 @@ FsNode* InodeMap::Find(uint64_t number) const {
 }
 
 bool InodeMap::Insert(FsNode* node) {
-  // At most three slots in four are used: probes stay short.
   if (Crowded(size_ + 1, tags_.size())) Rehash(tags_.empty() ? kFirstSlots : tags_.size() * 2);
   const std::size_t i = Slot(node->number);
   if (tags_[i] != 0) return false;
@@ -54,11 +52,10 @@ void InodeMap::EraseNode(const FsNode* node) {
 
 void InodeMap::RemoveAt(std::size_t hole) {
   // Backward shift: every later entry of the run that may live at the hole moves into it.
-  const std::size_t mask = tags_.size() - 1;
-  for (std::size_t i = (hole + 1) & mask; tags_[i] != 0; i = (i + 1) & mask) {
+  for (std::size_t i = Next(hole); tags_[i] != 0; i = Next(i)) {
     const std::size_t home = Home(nodes_[i]->number);
     // The entry stays when its home lies cyclically in (hole, i].
-    if (((i - home) & mask) < ((i - hole) & mask)) continue;
+    if (Distance(home, i) < Distance(hole, i)) continue;
     tags_[hole] = tags_[i];
     nodes_[hole] = nodes_[i];
     hole = i;
@@ -74,13 +71,13 @@ void InodeMap::Clear() {
   nodes_.clear();
   nodes_.shrink_to_fit();
   size_ = 0;
-  shift_ = 64;
+  groups_ = 0;
 }
 
 void InodeMap::Reserve(std::size_t count) {
-  std::size_t slots = std::max(kFirstSlots, tags_.size());
-  while (Crowded(count, slots)) slots *= 2;
-  if (slots != tags_.size()) Rehash(slots);
+  if (!Crowded(count, std::max(kFirstSlots, tags_.size()))) return;
+  // Just room enough: eight slots for every ~6.4 numbers.
+  Rehash(std::max(kFirstSlots, (count * 5 / 4 + 8) / 8 * 8));
 }
 
 void InodeMap::Rehash(std::size_t slots) {
@@ -88,12 +85,11 @@ void InodeMap::Rehash(std::size_t slots) {
   std::vector<FsNode*> oldNodes = std::move(nodes_);
   tags_.assign(slots, 0);
   nodes_.assign(slots, nullptr);
-  shift_ = 67 - static_cast<unsigned>(__builtin_ctzll(slots));
-  const std::size_t mask = slots - 1;
+  groups_ = slots / 8;
   for (std::size_t j = 0; j < oldTags.size(); ++j) {
     if (oldTags[j] == 0) continue;
     std::size_t i = Home(oldNodes[j]->number);
-    while (tags_[i] != 0) i = (i + 1) & mask;
+    while (tags_[i] != 0) i = Next(i);
     tags_[i] = oldTags[j];
     nodes_[i] = oldNodes[j];
   }

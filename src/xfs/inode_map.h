@@ -36,20 +36,28 @@ class InodeMap {
   // Seven bits of the number's own hash, apart from those that chose its slot.
   static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(0x80 | ((hash >> 8) & 0x7F)); }
   // Eight neighbouring numbers (mostly inodes of one chunk, met together) share one line of
-  // tags and of pointers: the hash picks a group of eight slots, the low bits the slot in it.
+  // tags and of pointers: the hash picks a group of eight slots (any number of groups below
+  // 2^32: the high half of the hash's high 32 bits × groups), the low bits the slot in it.
   std::size_t Home(uint64_t number) const {
-    return static_cast<std::size_t>((Hash(number >> 3) >> shift_) << 3 | (number & 7));
+    const uint64_t group = ((Hash(number >> 3) >> 32) * groups_) >> 32;
+    return static_cast<std::size_t>(group << 3 | (number & 7));
+  }
+  std::size_t Next(std::size_t slot) const { return slot + 1 == tags_.size() ? 0 : slot + 1; }
+  // Steps from slot `from` forward to slot `to`, around the end of the table.
+  std::size_t Distance(std::size_t from, std::size_t to) const {
+    return to >= from ? to - from : to + tags_.size() - from;
   }
   // The slot holding the number, or the empty slot where it would go.
   std::size_t Slot(uint64_t number) const;
   void Rehash(std::size_t slots);
-  static bool Crowded(std::size_t count, std::size_t slots) { return count * 4 > slots * 3; }
+  // At most four slots in five are used: probes stay short (the tags make each one a byte).
+  static bool Crowded(std::size_t count, std::size_t slots) { return count * 5 > slots * 4; }
   void RemoveAt(std::size_t slot);
 
   std::vector<uint8_t> tags_;   // 0: empty
   std::vector<FsNode*> nodes_;
   std::size_t size_ = 0;
-  unsigned shift_ = 64;         // 64 − log2 of the slot count ÷ 8
+  uint64_t groups_ = 0;         // slot count ÷ 8
 };
 
 }  // namespace vellumar
