@@ -1,29 +1,31 @@
 #include "browse/node_path.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "browse/node_text.h"
 
 namespace vellumar {
 
-namespace {
-
-// The display name, with "\#N" for the N-th entry (N ≥ 2) of a raw name seen before.
-std::string WithOrdinal(const FsNode& node, unsigned ordinal) {
+std::string ListedNameWith(const FsNode& node, uint32_t ordinal) {
   std::string name = DisplayName(node);
   if (ordinal > 1) name += "\\#" + std::to_string(ordinal);
   return name;
 }
 
-}  // namespace
-
-std::vector<std::string> ListedNames(const FsNode& folder) {
-  std::vector<std::string> names;
-  names.reserve(folder.children.size());
-  std::unordered_map<std::string_view, unsigned> seen;
-  seen.reserve(folder.children.size());
-  for (const FsNode& c : folder.children) names.push_back(WithOrdinal(c, ++seen[c.name]));
-  return names;
+std::vector<uint32_t> ListedOrdinals(const FsNode& folder) {
+  // Children sorted by raw name, ties in child order: each run of one name counts up. A
+  // sorted array of views costs a fraction of a hash map's nodes on a folder of 100,000.
+  std::vector<std::pair<std::string_view, uint32_t>> byName;
+  byName.reserve(folder.children.size());
+  for (const FsNode& c : folder.children) byName.emplace_back(c.name.view(), static_cast<uint32_t>(byName.size()));
+  std::sort(byName.begin(), byName.end());
+  std::vector<uint32_t> ordinals(byName.size(), 1);
+  for (std::size_t i = 1; i < byName.size(); ++i) {
+    if (byName[i].first == byName[i - 1].first) ordinals[byName[i].second] = ordinals[byName[i - 1].second] + 1;
+  }
+  return ordinals;
 }
 
 std::string ListedName(const FsNode& node) {
@@ -33,7 +35,7 @@ std::string ListedName(const FsNode& node) {
     if (c.name == node.name) ++ordinal;
     if (&c == &node) break;
   }
-  return WithOrdinal(node, ordinal);
+  return ListedNameWith(node, ordinal);
 }
 
 const FsNode* FindNodePath(const FsNode& root, std::string_view path) {
@@ -47,7 +49,7 @@ const FsNode* FindNodePath(const FsNode& root, std::string_view path) {
     const FsNode* raw = nullptr;
     std::unordered_map<std::string_view, unsigned> seen;
     for (const FsNode& c : node->children) {
-      if (WithOrdinal(c, ++seen[c.name]) == step) {
+      if (ListedNameWith(c, ++seen[c.name]) == step) {
         listed = &c;
         break;
       }

@@ -3,6 +3,7 @@
 // later entries of one name in a folder carry "\#N" (N = 2, 3 …) after it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,12 @@ namespace vellumar {
 // there is none.
 const FsNode* FindNodePath(const FsNode& root, std::string_view path);
 
-// The names of a folder's children as paths list them, in child order.
-std::vector<std::string> ListedNames(const FsNode& folder);
+// The ordinal of each of a folder's children, in child order: N for the N-th child of its
+// raw name (1 for the first).
+std::vector<uint32_t> ListedOrdinals(const FsNode& folder);
+
+// A node's name as paths list it, given its ordinal: the display name, "\#N" for N ≥ 2.
+std::string ListedNameWith(const FsNode& node, uint32_t ordinal);
 
 // The name of a node as paths list it (its display name, "\#N" for a repeated name).
 std::string ListedName(const FsNode& node);

@@ -27,26 +27,33 @@ struct ListedNode {
 };
 
 // Hands each listed node with its path to show, in order: a folder's children, each followed
-// by its subtree when recursive. The paths are built as the walk descends (one pass per
-// folder), and only the pending siblings are held: a listing of millions of nodes never
-// exists at once.
+// by its subtree when recursive. One frame per open folder holds where it stands and its
+// children's ordinals: a listing of millions of nodes never exists at once.
 template <typename Show>
 void ForEachListed(const FsNode& start, bool recursive, Show show) {
-  std::vector<ListedNode> pending;
-  auto push = [&](const FsNode& folder, const std::string& folderPath) {
-    const std::vector<std::string> names = ListedNames(folder);
-    const std::string prefix = folderPath == "/" ? "" : folderPath;
-    std::size_t i = names.size();
-    for (auto it = folder.children.rbegin(); it != folder.children.rend(); ++it) {
-      pending.push_back({&*it, prefix + "/" + names[--i]});
-    }
+  struct Frame {
+    FsChildren::const_iterator next;
+    FsChildren::const_iterator end;
+    std::vector<uint32_t> ordinals;
+    std::size_t index = 0;
+    std::string path;  // the folder's, "" for the root
   };
-  push(start, NodePathOf(start));
-  while (!pending.empty()) {
-    ListedNode n = std::move(pending.back());
-    pending.pop_back();
-    show(n);
-    if (recursive) push(*n.node, n.path);
+  std::vector<Frame> frames;
+  auto open = [&frames](const FsNode& folder, std::string path) {
+    frames.push_back({folder.children.begin(), folder.children.end(), ListedOrdinals(folder), 0,
+                      path == "/" ? std::string() : std::move(path)});
+  };
+  open(start, NodePathOf(start));
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next == top.end) {
+      frames.pop_back();
+      continue;
+    }
+    const FsNode& node = *top.next++;
+    ListedNode listed{&node, top.path + "/" + ListedNameWith(node, top.ordinals[top.index++])};
+    show(listed);
+    if (recursive && !node.children.empty()) open(node, std::move(listed.path));
   }
 }
 

@@ -138,7 +138,7 @@ class DeletedScan {
     // A block in free space is a deleted folder's (or an older copy): its live entries name
     // deleted inodes too.
     if (usage_.Free(linear, std::max<uint64_t>(1, sb_.DirBlockSize() / sb_.blockSize))) {
-      for (const XfsDirEntry& e : parsed.entries) names_.push_back({{e.name, e.inode, true, e.fileType}, folder});
+      for (const XfsDirEntry& e : parsed.entries) names_.push_back({{e.name.str(), e.inode, true, e.fileType}, folder});
     }
   }
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/byte_view.h"
+#include "fs/node_name.h"
 #include "xfs/superblock.h"
 
 namespace vellumar {
 
 struct XfsDirEntry {
-  std::string name;  // raw bytes
+  NodeName name;  // raw bytes
   uint64_t inode = 0;
   uint8_t fileType = 0;  // ftype byte, 0 when the volume has none
   bool damagedBlock = false;  // read from a directory block whose checksum failed (v5)

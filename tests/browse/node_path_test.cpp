@@ -49,7 +49,9 @@ TEST(NodePath, EveryListedPathFindsItsOwnNode) {
     const std::string path = NodePathOf(*n);
     EXPECT_EQ(FindNodePath(t.root, path), n) << path;
   }
-  const std::vector<std::string> names = ListedNames(t.root);
+  const std::vector<uint32_t> ordinals = ListedOrdinals(t.root);
+  std::vector<std::string> names;
+  for (const FsNode& c : t.root.children) names.push_back(ListedNameWith(c, ordinals[names.size()]));
   const std::vector<std::string> expected = {"d",      "e", "a\\x2Fb", "a\\\\x2Fb", "tab\\x09x", "bad\\xFF",
                                              "a\\\\b", "x", "x\\#2",   "x\\\\#2",   "x\\#3"};
   EXPECT_EQ(names, expected);
