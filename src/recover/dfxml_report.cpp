@@ -1,10 +1,13 @@
 #include "recover/dfxml_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "browse/node_text.h"
 #include "fs/probe_table.h"
@@ -89,6 +92,73 @@ std::string Element(const char* name, const std::string& text) {
   return std::string("<") + name + ">" + text + "</" + name + ">";
 }
 
+// A piece of a file as a DFXML byte run: read from volumeOffset, or unreadable (written as zeros)
+// at volumeOffset, or unreadable where no run places it (no volumeOffset).
+struct Piece {
+  uint64_t fileOffset = 0;
+  uint64_t length = 0;
+  std::optional<uint64_t> volumeOffset;
+  bool unreadable = false;
+};
+
+// The record's runs split where its unreadable ranges meet them, with the unreadable bytes that
+// lie in no run, in file order: the byte runs that make up exactly the bytes written.
+std::vector<Piece> PiecesOf(const WrittenRecord& r) {
+  std::vector<ByteRun> runs = r.runs;
+  std::vector<UnreadableRange> bad = r.unreadable;
+  std::ranges::sort(runs, {}, &ByteRun::fileOffset);
+  std::ranges::sort(bad, {}, &UnreadableRange::offset);
+  std::vector<Piece> pieces;
+  for (const ByteRun& run : runs) {
+    uint64_t at = run.fileOffset;
+    const uint64_t end = run.fileOffset + run.length;
+    const auto upTo = [&](uint64_t to, bool unreadable) {
+      if (to <= at) return;
+      pieces.push_back({at, to - at, run.volumeOffset + (at - run.fileOffset), unreadable});
+      at = to;
+    };
+    for (const UnreadableRange& u : bad) {
+      if (u.offset + u.length <= at || u.offset >= end) continue;
+      upTo(u.offset, false);
+      upTo(std::min(u.offset + u.length, end), true);
+    }
+    upTo(end, false);
+  }
+  for (const UnreadableRange& u : bad) {
+    uint64_t at = u.offset;
+    const uint64_t end = u.offset + u.length;
+    for (const ByteRun& run : runs) {
+      if (run.fileOffset + run.length <= at || run.fileOffset >= end) continue;
+      if (run.fileOffset > at) pieces.push_back({at, run.fileOffset - at, std::nullopt, true});
+      at = run.fileOffset + run.length;
+    }
+    if (end > at) pieces.push_back({at, end - at, std::nullopt, true});
+  }
+  std::ranges::sort(pieces, {}, &Piece::fileOffset);
+  return pieces;
+}
+
+// One byte run; an unreadable one is filled with zeros, as the written file holds it.
+std::string ByteRunElement(const Piece& p, const ReportSource& source) {
+  std::string line = "<byte_run file_offset=\"" + std::to_string(p.fileOffset) + "\"";
+  if (p.volumeOffset) {
+    line += " fs_offset=\"" + std::to_string(*p.volumeOffset) + "\"";
+    if (source.imageOffset) line += " img_offset=\"" + std::to_string(*source.imageOffset + *p.volumeOffset) + "\"";
+  }
+  line += " len=\"" + std::to_string(p.length) + "\"";
+  if (p.unreadable) line += " fill=\"0\" type=\"unreadable\"";
+  return line + "/>";
+}
+
+// What DFXML has no element for, as a processing instruction "<?vellumar name="value" ...?>",
+// which schema validation passes over; values escaped as attribute values are.
+std::string VellumarInstruction(const std::vector<std::pair<const char*, std::string>>& values) {
+  std::string text = "<?vellumar";
+  for (const auto& [name, value] : values) text += std::string(" ") + name + "=\"" + value + "\"";
+  return text + "?>";
+}
+
+// The elements in the order the DFXML schema's fileobject sequence gives them.
 void WriteRecord(XmlFile& out, const ReportSource& source, const WrittenRecord& r, const std::string& sha256) {
   const std::string in = "      ";
   out.Line("    <fileobject>");
@@ -102,27 +172,22 @@ void WriteRecord(XmlFile& out, const ReportSource& source, const WrittenRecord& 
   out.Line(in + Element("inode", std::to_string(r.number)));
   if (r.mode != 0) out.Line(in + Element("mode", std::to_string(r.mode)));
   out.Line(in + Element("mtime", IsoTime(r.modifyTime)));
-  out.Line(in + Element("atime", IsoTime(r.accessTime)));
   // XFS keeps the inode change time; FAT and NTFS the creation time.
-  out.Line(in + Element(source.kind == FsKind::kXfs ? "ctime" : "crtime", IsoTime(r.changeTime)));
-  if (!r.runs.empty()) {
+  if (source.kind == FsKind::kXfs) out.Line(in + Element("ctime", IsoTime(r.changeTime)));
+  out.Line(in + Element("atime", IsoTime(r.accessTime)));
+  if (source.kind != FsKind::kXfs) out.Line(in + Element("crtime", IsoTime(r.changeTime)));
+  const std::vector<Piece> pieces = PiecesOf(r);
+  if (!pieces.empty()) {
     out.Line(in + "<byte_runs>");
-    for (const ByteRun& run : r.runs) {
-      std::string line = in + "  <byte_run file_offset=\"" + std::to_string(run.fileOffset) + "\" fs_offset=\"" +
-                         std::to_string(run.volumeOffset) + "\"";
-      if (source.imageOffset) line += " img_offset=\"" + std::to_string(*source.imageOffset + run.volumeOffset) + "\"";
-      out.Line(line + " len=\"" + std::to_string(run.length) + "\"/>");
-    }
+    for (const Piece& p : pieces) out.Line(in + "  " + ByteRunElement(p, source));
     out.Line(in + "</byte_runs>");
   }
   if (!sha256.empty()) out.Line(in + "<hashdigest type=\"sha256\">" + sha256 + "</hashdigest>");
-  out.Line(in + Element("vellumar:written_as", XmlPath(BelowDestination(r.writtenPath, source.destination))));
-  if (r.hardLink) out.Line(in + "<vellumar:hard_link/>");
-  for (const UnreadableRange& u : r.unreadable) {
-    out.Line(in + "<vellumar:unreadable file_offset=\"" + std::to_string(u.offset) + "\" len=\"" +
-             std::to_string(u.length) + "\"/>");
-  }
-  if (!r.damage.empty()) out.Line(in + Element("vellumar:untrusted", XmlEscape(r.damage)));
+  std::vector<std::pair<const char*, std::string>> extra{
+      {"written_as", XmlPath(BelowDestination(r.writtenPath, source.destination))}};
+  if (r.hardLink) extra.emplace_back("hard_link", "1");
+  if (!r.damage.empty()) extra.emplace_back("untrusted", XmlEscape(r.damage));
+  out.Line(in + VellumarInstruction(extra));
   out.Line("    </fileobject>");
 }
 
@@ -164,8 +229,7 @@ bool WriteDfxmlReport(const std::string& path, const ReportSource& source, const
 
   out.Line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   out.Line("<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\"");
-  out.Line("       xmlns:dc=\"http://purl.org/dc/elements/1.1/\"");
-  out.Line("       xmlns:vellumar=\"urn:vellumar:recovery-report\" version=\"1.2.0\">");
+  out.Line("       xmlns:dc=\"http://purl.org/dc/elements/1.1/\" version=\"1.2.0\">");
   out.Line("  <metadata>");
   out.Line("    " + Element("dc:type", "Recovery report"));
   out.Line("  </metadata>");
@@ -182,8 +246,7 @@ bool WriteDfxmlReport(const std::string& path, const ReportSource& source, const
   out.Line("  </source>");
   out.Line(source.imageOffset ? "  <volume offset=\"" + std::to_string(*source.imageOffset) + "\">" : "  <volume>");
   out.Line("    " + Element("ftype_str", XmlEscape(FsKindText(source.kind))));
-  out.Line("    " + Element("vellumar:volume_name", Xml(source.volume)));
-  out.Line("    " + Element("vellumar:destination", XmlPath(source.destination)));
+  out.Line("    " + VellumarInstruction({{"volume_name", Xml(source.volume)}, {"destination", XmlPath(source.destination)}}));
   for (const WrittenRecord& r : records) {
     const auto first = r.hardLink ? firstCopies.find(r.number) : firstCopies.end();
     WriteRecord(out, source, r, first != firstCopies.end() ? first->second : r.sha256);

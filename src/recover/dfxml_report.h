@@ -1,6 +1,8 @@
 // The audit report of a recovery in Digital Forensics XML: every file and link written, its
 // source on the volume (path, inode or record number, byte runs), its SHA-256 and its
-// unreadable ranges, so that others can check the recovery later.
+// unreadable ranges, so that others can check the recovery later. The report validates against
+// the DFXML schema, which has no extension points: what it has no element for is given in
+// <?vellumar name="value" ...?> processing instructions.
 #pragma once
 
 #include <cstdint>

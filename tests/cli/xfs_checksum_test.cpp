@@ -122,7 +122,7 @@ TEST_P(XfsChecksum, FilesOnABadChecksumAreDamagedTheRestWhole) {
   // The report names each file whose bytes are not trusted.
   const std::string xml = ReadFile(report);
   std::size_t named = 0;
-  for (auto at = xml.find("<vellumar:untrusted>"); at != std::string::npos; at = xml.find("<vellumar:untrusted>", at + 1))
+  for (auto at = xml.find(" untrusted=\""); at != std::string::npos; at = xml.find(" untrusted=\"", at + 1))
     ++named;
   EXPECT_EQ(named, untrusted);
   for (const std::string& path : damaged) EXPECT_TRUE(path.starts_with(c.damagedBelow)) << path;
