@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <utility>
+#include <functional>
 
 #include "browse/node_text.h"
 
@@ -15,15 +15,29 @@ std::string ListedNameWith(const FsNode& node, uint32_t ordinal) {
 }
 
 std::vector<uint32_t> ListedOrdinals(const FsNode& folder) {
-  // Children sorted by raw name, ties in child order: each run of one name counts up. A
-  // sorted array of views costs a fraction of a hash map's nodes on a folder of 100,000.
-  std::vector<std::pair<std::string_view, uint32_t>> byName;
-  byName.reserve(folder.children.size());
-  for (const FsNode& c : folder.children) byName.emplace_back(c.name.view(), static_cast<uint32_t>(byName.size()));
-  std::sort(byName.begin(), byName.end());
-  std::vector<uint32_t> ordinals(byName.size(), 1);
-  for (std::size_t i = 1; i < byName.size(); ++i) {
-    if (byName[i].first == byName[i - 1].first) ordinals[byName[i].second] = ordinals[byName[i - 1].second] + 1;
+  // One key per child: 32 bits of its raw name's hash above its index, sorted; only a run of
+  // one hash compares names (sorting the run, so that crafted names cannot make it quadratic).
+  std::vector<std::string_view> names;
+  names.reserve(folder.children.size());
+  std::vector<uint64_t> keys;
+  keys.reserve(folder.children.size());
+  for (const FsNode& c : folder.children) {
+    const uint64_t hash = std::hash<std::string_view>()(c.name.view());
+    keys.push_back((hash >> 32) << 32 | names.size());
+    names.push_back(c.name.view());
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<uint32_t> ordinals(names.size(), 1);
+  auto index = [](uint64_t key) { return static_cast<uint32_t>(key); };
+  for (std::size_t begin = 0, end = 0; begin < keys.size(); begin = end) {
+    while (end < keys.size() && keys[end] >> 32 == keys[begin] >> 32) ++end;
+    if (end - begin == 1) continue;
+    std::sort(keys.begin() + begin, keys.begin() + end, [&](uint64_t a, uint64_t b) {
+      return names[index(a)] != names[index(b)] ? names[index(a)] < names[index(b)] : index(a) < index(b);
+    });
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      if (names[index(keys[i])] == names[index(keys[i - 1])]) ordinals[index(keys[i])] = ordinals[index(keys[i - 1])] + 1;
+    }
   }
   return ordinals;
 }

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct LsOptions {
   std::string scan;
   std::string format = "text";
 };
+
+constexpr std::size_t kListingChunk = 1 << 16;
 
 struct ListedNode {
   const FsNode* node;
@@ -104,10 +107,18 @@ int RunLs(const CliContext& context, const LsOptions& options) {
     });
     std::fputs("]}\n", stdout);
   } else {
-    forEach([](const ListedNode& listed) {
+    // Lines gathered and written in large pieces: a listing may run to millions of them.
+    std::string lines;
+    forEach([&lines](const ListedNode& listed) {
       const FsNode* n = listed.node;
-      fmt::print("{:<14} {:>14} {}  {}\n", NodeTypeText(*n), n->size, FormatNodeTime(n->modifyTime), listed.path);
+      fmt::format_to(std::back_inserter(lines), "{:<14} {:>14} {}  {}\n", NodeTypeText(*n), n->size,
+                     FormatNodeTime(n->modifyTime), listed.path);
+      if (lines.size() >= kListingChunk) {
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        lines.clear();
+      }
     });
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
   }
   return command.Finish(status);
 }
