@@ -1,11 +1,11 @@
 // A page-aligned byte buffer for large reads: the kernel copies into an aligned destination
-// several times faster than into one at an odd address.
+// several times faster than into one at an odd address. Its pages are mapped for it alone
+// (untouched pages cost nothing) and go back to the system when it is released or resized,
+// whichever thread made it.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
-#include <vector>
 
 namespace vellumar {
 
@@ -14,21 +14,24 @@ class AlignedBuffer {
   static constexpr std::size_t kAlignment = 4096;
 
   explicit AlignedBuffer(std::size_t size = 0) { Resize(size); }
-  // Keeps no contents.
-  void Resize(std::size_t size) {
-    storage_.resize(size + kAlignment);
-    const auto address = reinterpret_cast<uintptr_t>(storage_.data());
-    skew_ = (kAlignment - address % kAlignment) % kAlignment;
-    size_ = size;
-  }
-  std::span<std::byte> Span() { return {storage_.data() + skew_, size_}; }
-  std::byte* data() { return storage_.data() + skew_; }
+  AlignedBuffer(AlignedBuffer&& other) noexcept;
+  AlignedBuffer& operator=(AlignedBuffer&& other) noexcept;
+  AlignedBuffer(const AlignedBuffer&) = delete;
+  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+  ~AlignedBuffer() { Release(); }
+
+  // Keeps no contents; new bytes read as zeros. Throws std::bad_alloc when no pages are left.
+  void Resize(std::size_t size);
+  std::span<std::byte> Span() { return {data_, size_}; }
+  std::byte* data() { return data_; }
   std::size_t size() const { return size_; }
 
  private:
-  std::vector<std::byte> storage_;
-  std::size_t skew_ = 0;
+  void Release();
+
+  std::byte* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
 };
 
 }  // namespace vellumar

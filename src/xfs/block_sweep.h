@@ -18,7 +18,7 @@ namespace vellumar {
 // How a sweep reads: bytes per read (rounded to whole blocks) and worker threads (0: one per
 // CPU, at most eight). Neither changes what a scan finds.
 struct XfsSweepSettings {
-  uint64_t readBytes = 1u << 20;
+  uint64_t readBytes = 512u << 10;
   unsigned threads = 0;
 };
 
