@@ -7,8 +7,9 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
+#include <atomic>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace vellumar {
@@ -35,14 +36,14 @@ class FixedBlockPool {
   }
 
   void* Take() {
-    std::lock_guard lock(mutex_);
+    const SpinGuard lock(busy_);
     if (free_ != nullptr) {
       FreeBlock* block = free_;
       free_ = block->next;
       return block;
     }
     if (left_ == 0) {
-      slabs_.push_back(std::make_unique<Slab>());
+      slabs_.push_back(std::unique_ptr<Slab>(new Slab));  // not zeroed: every block is constructed
       cursor_ = slabs_.back()->bytes;
       left_ = kBlocksPerSlab;
     }
@@ -53,7 +54,7 @@ class FixedBlockPool {
   }
 
   void Give(void* block) {
-    std::lock_guard lock(mutex_);
+    const SpinGuard lock(busy_);
     auto* freed = ::new (block) FreeBlock{free_};
     free_ = freed;
   }
@@ -71,7 +72,21 @@ class FixedBlockPool {
     alignas(kAlignment) std::byte bytes[kSlabBytes];
   };
 
-  std::mutex mutex_;
+  // Held for a few instructions, nearly always by one thread: a spin costs a fraction of a mutex.
+  class SpinGuard {
+   public:
+    explicit SpinGuard(std::atomic_flag& busy) : busy_(busy) {
+      while (busy_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~SpinGuard() { busy_.clear(std::memory_order_release); }
+    SpinGuard(const SpinGuard&) = delete;
+    SpinGuard& operator=(const SpinGuard&) = delete;
+
+   private:
+    std::atomic_flag& busy_;
+  };
+
+  std::atomic_flag busy_;
   std::vector<std::unique_ptr<Slab>> slabs_;
   std::byte* cursor_ = nullptr;
   std::size_t left_ = 0;
