@@ -1,13 +1,16 @@
-// Storage for the records of node trees: blocks of one size cut from 1 MiB slabs, without the
+// Storage for the records of node trees: blocks of one size cut from 2 MiB slabs, without the
 // general allocator's header and rounding per block (a tree of a million nodes saves some
 // 8 MB). Freed blocks serve the next nodes; slabs stay with the process. One pool per block
 // size, shared by every tree and safe from several threads. Builds with AddressSanitizer take
 // every block from the general allocator, so that a node used after its release is still caught.
 #pragma once
 
-#include <cstddef>
-#include <memory>
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -43,8 +46,7 @@ class FixedBlockPool {
       return block;
     }
     if (left_ == 0) {
-      slabs_.push_back(std::unique_ptr<Slab>(new Slab));  // not zeroed: every block is constructed
-      cursor_ = slabs_.back()->bytes;
+      cursor_ = NewSlab();
       left_ = kBlocksPerSlab;
     }
     void* block = cursor_;
@@ -65,12 +67,25 @@ class FixedBlockPool {
   };
   static constexpr std::size_t kAlignment = kAlign > alignof(FreeBlock) ? kAlign : alignof(FreeBlock);
   static constexpr std::size_t kStride = (kSize + kAlignment - 1) / kAlignment * kAlignment;
-  static constexpr std::size_t kSlabBytes = std::size_t{1} << 20;
+  // One huge page where the system grants them: a million nodes then take some sixty page
+  // faults instead of some thirty thousand.
+  static constexpr std::size_t kSlabBytes = std::size_t{2} << 20;
   static constexpr std::size_t kBlocksPerSlab = kSlabBytes / kStride;
   static_assert(kStride >= sizeof(FreeBlock) && kBlocksPerSlab > 0);
-  struct Slab {
-    alignas(kAlignment) std::byte bytes[kSlabBytes];
-  };
+
+  // Mapped for the pool alone and aligned to its size, so that it can be one huge page.
+  std::byte* NewSlab() {
+    void* mapped = mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto* start = static_cast<std::byte*>(mapped);
+    const std::size_t skew = (kSlabBytes - reinterpret_cast<uintptr_t>(start) % kSlabBytes) % kSlabBytes;
+    if (skew != 0) munmap(start, skew);
+    munmap(start + skew + kSlabBytes, kSlabBytes - skew);
+    std::byte* slab = start + skew;
+    madvise(slab, kSlabBytes, MADV_HUGEPAGE);  // a hint: refused, the slab keeps small pages
+    slabs_.push_back(slab);
+    return slab;
+  }
 
   // Held for a few instructions, nearly always by one thread: a spin costs a fraction of a mutex.
   class SpinGuard {
@@ -87,7 +102,7 @@ class FixedBlockPool {
   };
 
   std::atomic_flag busy_;
-  std::vector<std::unique_ptr<Slab>> slabs_;
+  std::vector<std::byte*> slabs_;  // kept for the life of the process
   std::byte* cursor_ = nullptr;
   std::size_t left_ = 0;
   FreeBlock* free_ = nullptr;
