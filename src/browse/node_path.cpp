@@ -1,6 +1,7 @@
 #include "browse/node_path.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <functional>
 
@@ -14,6 +15,23 @@ std::string ListedNameWith(const FsNode& node, uint32_t ordinal) {
   return name;
 }
 
+namespace {
+
+// Keys ordered by their high 32 bits, equal ones keeping their order (so, by index): a stable
+// radix sort, four passes of one byte.
+void SortByHash(std::vector<uint64_t>& keys) {
+  std::vector<uint64_t> spare(keys.size());
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> start{};
+    for (const uint64_t key : keys) ++start[((key >> shift) & 0xFF) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (const uint64_t key : keys) spare[start[(key >> shift) & 0xFF]++] = key;
+    keys.swap(spare);
+  }
+}
+
+}  // namespace
+
 std::vector<uint32_t> ListedOrdinals(const FsNode& folder) {
   // One key per child: 32 bits of its raw name's hash above its index, sorted; only a run of
   // one hash compares names (sorting the run, so that crafted names cannot make it quadratic).
@@ -26,7 +44,7 @@ std::vector<uint32_t> ListedOrdinals(const FsNode& folder) {
     keys.push_back((hash >> 32) << 32 | names.size());
     names.push_back(c.name.view());
   }
-  std::sort(keys.begin(), keys.end());
+  SortByHash(keys);
   std::vector<uint32_t> ordinals(names.size(), 1);
   auto index = [](uint64_t key) { return static_cast<uint32_t>(key); };
   for (std::size_t begin = 0, end = 0; begin < keys.size(); begin = end) {

@@ -2,8 +2,9 @@
 // subtree.
 #include <fmt/core.h>
 
+#include <charconv>
 #include <cstdio>
-#include <iterator>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,25 @@ struct LsOptions {
 };
 
 constexpr std::size_t kListingChunk = 1 << 16;
+
+// One line of the text listing, as "{:<14} {:>14} {}  {}\n" of type, size, modification time
+// and path would print it; by hand, since a listing may run to millions of lines.
+void AppendTextLine(std::string& out, const FsNode& node, const std::string& path) {
+  constexpr std::size_t kColumn = 14;
+  const std::string_view type = NodeTypeText(node);
+  out += type;
+  if (type.size() < kColumn) out.append(kColumn - type.size(), ' ');
+  out += ' ';
+  char digits[24];
+  const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, node.size).ptr - digits);
+  if (length < kColumn) out.append(kColumn - length, ' ');
+  out.append(digits, length);
+  out += ' ';
+  out += FormatNodeTime(node.modifyTime);
+  out += "  ";
+  out += path;
+  out += '\n';
+}
 
 struct ListedNode {
   const FsNode* node;
@@ -109,10 +129,9 @@ int RunLs(const CliContext& context, const LsOptions& options) {
   } else {
     // Lines gathered and written in large pieces: a listing may run to millions of them.
     std::string lines;
+    lines.reserve(kListingChunk + 4096);
     forEach([&lines](const ListedNode& listed) {
-      const FsNode* n = listed.node;
-      fmt::format_to(std::back_inserter(lines), "{:<14} {:>14} {}  {}\n", NodeTypeText(*n), n->size,
-                     FormatNodeTime(n->modifyTime), listed.path);
+      AppendTextLine(lines, *listed.node, listed.path);
       if (lines.size() >= kListingChunk) {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
         lines.clear();
