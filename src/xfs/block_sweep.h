@@ -4,6 +4,7 @@
 // calling thread, in ascending order, whatever the read size and thread count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -15,11 +16,14 @@
 
 namespace vellumar {
 
-// How a sweep reads: bytes per read (rounded to whole blocks) and worker threads (0: one per
-// CPU, at most eight). Neither changes what a scan finds.
+// How the scans and the open read: bytes per sweep read (rounded to whole blocks), worker
+// threads (0: one per CPU, at most eight), and the entries of a folder whose inodes the open's
+// workers read ahead at a time (folders of fewer entries are read on the calling thread).
+// None of them changes what an open or a scan finds.
 struct XfsSweepSettings {
   uint64_t readBytes = 512u << 10;
   unsigned threads = 0;
+  std::size_t folderWindow = 4096;
 };
 
 // Says, from its first bytes, whether a block is worth the visitor's look. Runs on worker

@@ -1,11 +1,16 @@
 // The directory tree: ReadInode fills a node from its inode and walks every folder below it
-// depth-first with an explicit stack (deep trees do not use the call stack).
+// depth-first with an explicit stack (deep trees do not use the call stack). The inodes of a
+// large folder's entries are read and decoded ahead on workers, a window at a time; the nodes
+// are made here, in the same order whatever the thread count.
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "xfs/dir_read.h"
 #include "xfs/inode.h"
+#include "xfs/inode_prefetch.h"
 #include "xfs/metadata_crc.h"
+#include "xfs/ordered_work.h"
 #include "xfs/xfs_volume.h"
 
 namespace vellumar {
@@ -13,19 +18,24 @@ namespace vellumar {
 class XfsTreeBuilder {
  public:
   XfsTreeBuilder(CXfsVolume& volume, const VolumeView& view, Progress& progress)
-      : volume_(volume), view_(view), progress_(progress) {}
+      : volume_(volume), view_(view), progress_(progress) {
+    const XfsSweepSettings& settings = volume.sweepSettings;
+    threads_ = settings.threads == 0 ? SweepThreads() : settings.threads;
+    folderWindow_ = std::max<std::size_t>(1, settings.folderWindow);
+  }
 
   bool Run(ByteView inode, uint64_t inodeNumber, FsNode& node) {
     std::optional<Frame> frame;
-    if (!FillNode(inode, inodeNumber, node, frame)) return false;
-    if (frame) stack_.push_back(std::move(*frame));
+    if (!FillNode(PrepareInode(inode, volume_.superblock), inode, inodeNumber, node, frame)) return false;
+    if (frame) Push(std::move(*frame));
     while (!stack_.empty() && !progress_.StopRequested()) {
       Frame& top = stack_.back();
       if (top.next == top.entries.size()) {
         stack_.pop_back();
         continue;
       }
-      AddEntry(top.dir, top.entries[top.next++]);
+      const std::optional<PreparedInode> ready = Prefetched(top);
+      AddEntry(top.dir, top.entries[top.next++], ready ? &*ready : nullptr);
     }
     stack_.clear();
     return true;
@@ -48,7 +58,42 @@ class XfsTreeBuilder {
     FsNode* dir = nullptr;
     std::vector<XfsDirEntry> entries;
     std::size_t next = 0;
+    // Of a folder read ahead: the window holding entry `next` and the one after it.
+    std::shared_ptr<InodePrefetch::Window> current;
+    std::shared_ptr<InodePrefetch::Window> ahead;
+    std::size_t currentFirst = 0;
   };
+
+  void Push(Frame frame) {
+    if (threads_ > 1 && frame.entries.size() >= folderWindow_) {
+      // The workers start with the first folder large enough to need them.
+      if (!prefetch_) prefetch_ = std::make_unique<InodePrefetch>(volume_, view_, threads_);
+      frame.ahead = StartWindow(frame, 0);
+    }
+    stack_.push_back(std::move(frame));
+  }
+
+  std::shared_ptr<InodePrefetch::Window> StartWindow(const Frame& frame, std::size_t first) {
+    if (first >= frame.entries.size()) return nullptr;
+    std::vector<uint64_t> numbers;
+    const std::size_t end = std::min(frame.entries.size(), first + folderWindow_);
+    numbers.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) numbers.push_back(frame.entries[i].inode);
+    return prefetch_->Start(std::move(numbers));
+  }
+
+  // The prepared inode of the frame's next entry, when its folder is read ahead.
+  std::optional<PreparedInode> Prefetched(Frame& frame) {
+    if (!frame.current && !frame.ahead) return std::nullopt;
+    const std::size_t i = frame.next;
+    if (!frame.current || i >= frame.currentFirst + folderWindow_) {
+      // Entering the next window: it was started one window early; start the one after it.
+      frame.current = std::move(frame.ahead);
+      frame.currentFirst = i;
+      frame.ahead = StartWindow(frame, i + folderWindow_);
+    }
+    return frame.current->Wait()[i - frame.currentFirst];
+  }
 
   // A directory inode met again elsewhere moves at most this often; past that it keeps its
   // place, so that a volume whose folders list each other cannot make the walk explode.
@@ -64,35 +109,37 @@ class XfsTreeBuilder {
     }
   }
 
-  bool FillNode(ByteView bytes, uint64_t inodeNumber, FsNode& node, std::optional<Frame>& frame) {
+  // bytes: the inode's own, needed only when it is a directory.
+  bool FillNode(const PreparedInode& inode, ByteView bytes, uint64_t inodeNumber, FsNode& node,
+                std::optional<Frame>& frame) {
     progress_.Step();
-    const auto inode = DecodeInode(bytes, volume_.superblock);
-    if (!inode) return false;
+    if (!inode.decoded) return false;
     // Kept: the delivery checks the inode again and calls its file damaged.
-    if (!InodeCrcSound(bytes, volume_.superblock)) {
-      volume_.messages().Show(MessageKind::kError, "error", xfs_crc_message::kInode);
-    }
-    node.mode = inode->mode;
-    node.accessTime = XfsTimeSeconds(inode->accessTime, inode->bigTime);
-    node.modifyTime = XfsTimeSeconds(inode->modifyTime, inode->bigTime);
-    node.changeTime = XfsTimeSeconds(inode->changeTime, inode->bigTime);
-    node.size = inode->size;
-    node.linkCount = std::max<uint32_t>(1, inode->linkCount);
-    switch (inode->Type()) {
+    if (!inode.crcSound) volume_.messages().Show(MessageKind::kError, "error", xfs_crc_message::kInode);
+    node.mode = inode.mode;
+    node.accessTime = inode.accessTime;
+    node.modifyTime = inode.modifyTime;
+    node.changeTime = inode.changeTime;
+    node.size = inode.size;
+    node.linkCount = std::max<uint32_t>(1, inode.linkCount);
+    const uint16_t type = inode.mode & xfs_mode::kTypeMask;
+    switch (type) {
       case xfs_mode::kDirectory: node.SetNodeType(node_type::kFolder); break;
       case xfs_mode::kRegular:
       case xfs_mode::kSymlink: node.SetNodeType(node_type::kFile); break;
       default: node.SetNodeType(node_type::kUnknown); return true;
     }
-    if (inode->Type() != xfs_mode::kDirectory) return true;
+    if (type != xfs_mode::kDirectory) return true;
+    const auto decoded = DecodeInode(bytes, volume_.superblock);
+    if (!decoded) return false;
     Frame f;
     f.dir = &node;
-    if (!ReadDirectoryEntries(volume_, view_, *inode, inodeNumber, f.entries, progress_)) return false;
+    if (!ReadDirectoryEntries(volume_, view_, *decoded, inodeNumber, f.entries, progress_)) return false;
     frame = std::move(f);
     return true;
   }
 
-  void AddEntry(FsNode* dir, const XfsDirEntry& entry) {
+  void AddEntry(FsNode* dir, const XfsDirEntry& entry, const PreparedInode* ready) {
     uint64_t offset = 0;
     if (!volume_.InodeToOffset(entry.inode, offset)) return;
     FsNode* old = volume_.FindNode(entry.inode);
@@ -111,13 +158,15 @@ class XfsTreeBuilder {
     child.number = entry.inode;
     child.parent = dir;
     std::optional<Frame> frame;
-    if (!FillNode(CachedInode(offset), entry.inode, child, frame)) {
+    const PreparedInode inode = ready ? *ready : PrepareInode(CachedInode(offset), volume_.superblock);
+    const bool folder = (inode.mode & xfs_mode::kTypeMask) == xfs_mode::kDirectory;
+    if (!FillNode(inode, folder ? CachedInode(offset) : ByteView(), entry.inode, child, frame)) {
       dir->children.pop_back();
       return;
     }
     volume_.inodeMap.Insert(&child);
     if (entry.damagedBlock) volume_.untrustedNames.insert(entry.inode);
-    if (frame) stack_.push_back(std::move(*frame));
+    if (frame) Push(std::move(*frame));
   }
 
   // The inode at a volume offset, read with its neighbours: the entries of a folder mostly
@@ -138,6 +187,9 @@ class XfsTreeBuilder {
   CXfsVolume& volume_;
   const VolumeView& view_;
   Progress& progress_;
+  unsigned threads_ = 1;
+  std::size_t folderWindow_ = 1;
+  std::unique_ptr<InodePrefetch> prefetch_;  // made for the first large folder
   std::vector<Frame> stack_;
   std::map<uint64_t, unsigned> moves_;
   std::vector<std::byte> window_;

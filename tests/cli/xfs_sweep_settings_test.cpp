@@ -1,8 +1,10 @@
-// The scans read the volume in large reads examined on worker threads: what they find must not
-// depend on the read size or the thread count. Each fixture is scanned (lost and deleted) with
-// one thread and reads of 4 MiB, then with reads of one block (a directory block spanning two
-// reads) and of 64 KiB, on one and on five threads; the trees, in order, and the deleted data
-// must be the same, and so must the messages.
+// The scans read the volume in large reads examined on worker threads, and the open reads the
+// inodes of large folders ahead on workers: what they find must not depend on the read size,
+// the thread count or the folder window. Each fixture is opened and scanned (lost and deleted)
+// with one thread and reads of 4 MiB, then with reads of one block (a directory block spanning
+// two reads) and of 64 KiB, on one and on five threads, with every folder of two entries or
+// more read ahead in windows of two; the trees, in order, and the deleted data must be the
+// same, and so must the messages.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -88,7 +90,7 @@ TEST_P(XfsSweepSettingsFixtures, ScansFindTheSameWhateverTheReadsAndThreads) {
     EXPECT_GT(reference.nodes, 3U);
     for (const uint64_t readBytes : {uint64_t{1}, uint64_t{64} << 10}) {
       for (const unsigned threads : {1u, 5u}) {
-        const Outcome other = ScanWith(GetParam(), scan, {readBytes, threads});
+        const Outcome other = ScanWith(GetParam(), scan, {readBytes, threads, 2});
         EXPECT_EQ(FirstDifference(other.tree, reference.tree), "") << "scan " << int(scan) << " reads " << readBytes << " threads " << threads;
         EXPECT_EQ(other.messages, reference.messages) << "scan " << int(scan) << " reads " << readBytes;
       }
