@@ -19,6 +19,7 @@
 #include "xfs/inode_sweep.h"
 #include "xfs/leftover_extents.h"
 #include "xfs/lost_file_type.h"
+#include "xfs/metadata_crc.h"
 
 namespace vellumar {
 
@@ -30,6 +31,7 @@ constexpr std::size_t kTypeSample = 8192;
 struct FoundName {
   std::string name;
   uint64_t folder = 0;  // the directory the block belongs to, 0 when unknown
+  bool sound = true;    // the block passed its checksum (v4: always)
 };
 
 // A deleted inode worth a node.
@@ -134,11 +136,14 @@ class DeletedScan {
     const uint64_t folder = parsed.v5 ? parsed.owner : (parsed.hasDotEntries ? parsed.dotInode : 0);
     if (folder != 0) directoryOwners_.insert(folder);
     if (parsed.hasDotEntries && parsed.dotInode == folder && folder != 0) dotDot_.emplace(folder, parsed.dotDotInode);
-    for (const XfsFreedDirEntry& e : FreedDirEntries(block, sb_)) names_.push_back({e, folder});
+    const bool sound = DirBlockCrcSound(block, sb_);
+    for (const XfsFreedDirEntry& e : FreedDirEntries(block, sb_)) names_.push_back({e, folder, sound});
     // A block in free space is a deleted folder's (or an older copy): its live entries name
     // deleted inodes too.
     if (usage_.Free(linear, std::max<uint64_t>(1, sb_.DirBlockSize() / sb_.blockSize))) {
-      for (const XfsDirEntry& e : parsed.entries) names_.push_back({{e.name.str(), e.inode, true, e.fileType}, folder});
+      for (const XfsDirEntry& e : parsed.entries) {
+        names_.push_back({{e.name.str(), e.inode, true, e.fileType}, folder, sound});
+      }
     }
   }
 
@@ -277,17 +282,18 @@ class DeletedScan {
       auto [it, added] = byLowHalf.emplace(number & 0xFFFFFFFFu, number);
       if (!added) it->second = 0;
     }
-    for (const auto& [entry, folder] : names_) {
+    for (const auto& [entry, folder, sound] : names_) {
       uint64_t number = entry.inode;
       if (!entry.wholeNumber) {
         const auto it = byLowHalf.find(number);
         number = it == byLowHalf.end() ? 0 : it->second;
       }
       if (number == 0 || number == folder || !found_.contains(number)) continue;
+      // A name from a sound block before one from a damaged block, then one whose folder is known.
       const auto it = bestName_.find(number);
-      if (it == bestName_.end() || (it->second.folder == 0 && folder != 0)) {
-        bestName_[number] = FoundName{entry.name, folder};
-      }
+      const bool better = it == bestName_.end() || (sound && !it->second.sound) ||
+                          (sound == it->second.sound && it->second.folder == 0 && folder != 0);
+      if (better) bestName_[number] = FoundName{entry.name, folder, sound};
     }
   }
 
@@ -331,6 +337,10 @@ class DeletedScan {
     }
     if (name) {
       node.name = name->name;
+      if (!name->sound) {
+        volume_.untrustedNames.insert(f.number);
+        volume_.messages().Show(MessageKind::kError, "error", xfs_crc_message::kDirBlock);
+      }
     } else if (f.folder) {
       node.name = kLostFolderPrefix + std::to_string(f.number);
     } else {
@@ -358,6 +368,7 @@ class DeletedScan {
   struct NamedEntry {
     XfsFreedDirEntry entry;
     uint64_t folder = 0;
+    bool sound = true;  // from a block that passed its checksum
   };
 
   CXfsVolume& volume_;

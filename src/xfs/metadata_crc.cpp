@@ -27,8 +27,11 @@ bool SymlinkCrcSound(ByteView block, const XfsSuperblock& sb) {
 
 std::string CXfsVolume::Distrust(ByteView inode, uint64_t number) const {
   if (!InodeCrcSound(inode, superblock)) return "inode checksum mismatch";
-  if (untrustedNames.contains(number)) return "named by a directory block whose checksum failed";
-  return {};
+  return DistrustName(number);
+}
+
+std::string CXfsVolume::DistrustName(uint64_t number) const {
+  return untrustedNames.contains(number) ? "named by a directory block whose checksum failed" : std::string();
 }
 
 }  // namespace vellumar

@@ -213,7 +213,9 @@ NodeReadResult XfsEngine::ReadFile(const FsNode& node, ByteSink& sink) const {
     const XfsDeletedData& data = volume_.deletedData[node.handle - 1];
     FileDelivery delivery(volume_, view_, node.size, sink);
     delivery.DeliverMap(data.extents, data.lost);
-    return delivery.Finish();
+    NodeReadResult result = delivery.Finish();
+    result.damage = volume_.DistrustName(node.number);
+    return result;
   }
   std::vector<std::byte> bytes;
   if (!volume_.ReadInodeBytes(view_, node.number, bytes)) return Refused("inode number out of range");

@@ -96,6 +96,8 @@ class CXfsVolume {
   // Why the bytes of a live file are not to be trusted although they can be read: its inode
   // fails its checksum, or the directory block that named it did; empty when they are.
   std::string Distrust(ByteView inode, uint64_t number) const;
+  // The second half of that, for a deleted file too: the block that gave its name failed.
+  std::string DistrustName(uint64_t number) const;
 
   // The node of an inode in the tree, or nullptr.
   FsNode* FindNode(uint64_t inode) const;

@@ -146,5 +146,49 @@ TEST(XfsUndeleteHostile, ReusedBlocksBeyondTheVolumeAndLoopsAreRefusedAndReporte
   EXPECT_TRUE(hostile.messages.Saw("已删除文件的部分数据块已被重新使用，不能完整恢复！ (共 5 次)"));
 }
 
+// The name of a deleted file taken from a directory block whose checksum fails is not trusted:
+// its bytes are still delivered, the file is called damaged and the failure reported once.
+TEST(XfsUndeleteHostile, ANameFromABlockWithABadChecksumMakesTheFileDamaged) {
+  std::vector<std::byte> bytes = Decompressed("undelete-v5");
+  ASSERT_FALSE(bytes.empty());
+  const uint64_t number = DeletedInode("/docs/report-03.txt");
+  Scanned pristine;
+  Scan(bytes, pristine);
+  const auto named = [number](const XfsEngine& engine) -> const FsNode* {
+    for (const auto& [path, node] : TreePaths(engine.Root())) {
+      if (node->number == number) return node;
+    }
+    return nullptr;
+  };
+  const FsNode* before = named(*pristine.engine);
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(before->name, "report-03.txt");
+  const DeliveredNode whole = Deliver(*pristine.engine, *before);
+  EXPECT_EQ(whole.result.damage, "");
+
+  // Every directory block holding the name: its log sequence number changed, the CRC left.
+  const uint32_t blockSize = pristine.engine->Volume().superblock.blockSize;
+  const std::string_view name = "report-03.txt";
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  int spoiled = 0;
+  for (std::size_t at = all.find(name); at != std::string_view::npos; at = all.find(name, at + 1)) {
+    const std::size_t block = at - at % blockSize;
+    if (all.substr(block, 4) != "XDB3" && all.substr(block, 4) != "XDD3") continue;
+    bytes[block + 16] = ~bytes[block + 16];
+    ++spoiled;
+  }
+  ASSERT_GT(spoiled, 0);
+
+  Scanned hostile;
+  Scan(std::move(bytes), hostile);
+  const FsNode* after = named(*hostile.engine);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->name, "report-03.txt");
+  const DeliveredNode got = Deliver(*hostile.engine, *after);
+  EXPECT_EQ(got.result.damage, "named by a directory block whose checksum failed");
+  EXPECT_EQ(got.bytes, whole.bytes) << "the bytes do not rest on the name";
+  EXPECT_GE(Count(hostile.messages.texts, "目录块校验和错误"), 1);
+}
+
 }  // namespace
 }  // namespace vellumar::test
