@@ -28,8 +28,9 @@ namespace vellumar {
 namespace {
 
 // A batch of files ends at this many files, or at this many folders they go into (each held
-// open until its files are written).
-constexpr std::size_t kBatchFiles = 16384;
+// open until its files are written). In disk order each batch is one sweep over the device:
+// the fewer the batches, the fewer the sweeps.
+constexpr std::size_t kBatchFiles = 65536;
 constexpr std::size_t kBatchFolders = 256;
 
 // Writes data at position; false with errno set when not all of it could be written.
