@@ -32,6 +32,8 @@ namespace {
 // the fewer the batches, the fewer the sweeps.
 constexpr std::size_t kBatchFiles = 65536;
 constexpr std::size_t kBatchFolders = 256;
+// The files of a batch whose data starts one task looks up.
+constexpr std::size_t kLookupSlice = 1024;
 
 // Writes data at position; false with errno set when not all of it could be written.
 // written receives the bytes that were.
@@ -382,14 +384,25 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
   std::size_t batchFolders = 0;  // folders the batch holds open
   const auto flush = [&] {
     if (rules.order == ReadOrder::kDisk && batch.size() > 1 && !progress.StopRequested()) {
-      std::vector<std::pair<uint64_t, std::size_t>> keys;
-      keys.reserve(batch.size());
-      // A look-up may read the volume (a file record): a stop ends them, and the batch, whose
-      // files are then not begun, stays as it is.
-      for (std::size_t i = 0; i < batch.size() && !progress.StopRequested(); ++i) {
-        keys.emplace_back(engine.DataStart(*batch[i].node).value_or(0), i);
+      // The look-ups run on the workers, a slice each. A look-up may read the volume (a file
+      // record): a stop ends them, and the batch, whose files are then not begun, stays as it is.
+      std::vector<std::pair<uint64_t, std::size_t>> keys(batch.size());
+      std::atomic<bool> stopped{false};
+      {
+        TaskGroup lookups(workers);
+        for (std::size_t from = 0; from < batch.size(); from += kLookupSlice) {
+          lookups.Run([&, from] {
+            for (std::size_t i = from; i < std::min(batch.size(), from + kLookupSlice); ++i) {
+              if (stopped || progress.StopRequested()) {
+                stopped = true;
+                return;
+              }
+              keys[i] = {engine.DataStart(*batch[i].node).value_or(0), i};
+            }
+          });
+        }
       }
-      if (keys.size() == batch.size()) {
+      if (!stopped) {
         std::sort(keys.begin(), keys.end());
         std::vector<FileItem> sorted;
         std::vector<std::pair<uint64_t, uint64_t>> located;
