@@ -17,6 +17,29 @@ export TEST_DIR=1 TEST_DEV=1 QA_CHECK_FS=1
 # measure CMD...: "SECONDS PEAK_KIB", best of BENCH_REPEAT runs (stdout discarded).
 measure() { python3 "$bench_dir/measure.py" "$BENCH_REPEAT" "$@"; }
 
+# remove_tree DIR: DIR and everything below it gone, its top folders removed at once.
+remove_tree() {
+  [ -e "$1" ] || return 0
+  find "$1" -mindepth 1 -maxdepth 1 -print0 | xargs -0 -r -n 1 -P 8 rm -rf
+  rm -rf "$1"
+}
+
+# measure_into DEST CMD...: as measure, for a CMD that writes DEST: before each run, outside
+# the time, DEST is removed and the writes of the run before are flushed.
+measure_into() {
+  local dest=$1 best="" peak=0 t p
+  shift
+  for _ in $(seq "$BENCH_REPEAT"); do
+    remove_tree "$dest"
+    sync
+    read -r t p < <(python3 "$bench_dir/measure.py" 1 "$@")
+    [ -n "$t" ] || exit 1
+    best=$(python3 -c 'import sys; print(min(map(float, sys.argv[1:])))' "$t" ${best:+"$best"})
+    peak=$((p > peak ? p : peak))
+  done
+  echo "$best $peak"
+}
+
 # ratio A B: A / B with two decimals.
 ratio() { python3 -c 'import sys; a, b = map(float, sys.argv[1:]); print(f"{a / b:.2f}" if b > 0 else "-")' "$1" "$2"; }
 

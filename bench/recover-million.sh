@@ -3,8 +3,9 @@
 # bytes, 1,009 distinct contents, by a protofile on a sparse 4 GiB image with 1 KiB blocks):
 # `vellumar recover /` with one worker per core (at most 10) and with one, against
 # `cp -a` from a read-only loop mount of the same volume (the kernel's XFS), and cat of the
-# image. Every recovered file is checked against the manifest. The runs are long: best of
-# BENCH_REPEAT_HEAVY (default 1).
+# image. Every recovered file is checked against the manifest (the copy of cp -a too). Old
+# output is removed, and the writes before a run flushed, outside the timed part. The runs
+# are long: best of BENCH_REPEAT_HEAVY (default 1).
 source "$(dirname "$0")/common.sh"
 
 repeat=${BENCH_REPEAT_HEAVY:-1}
@@ -48,19 +49,19 @@ jobs=$(python3 -c 'import os; print(min(os.cpu_count(), 10))')
 dest=$BENCH_WORK/million-out
 cat "$img" >/dev/null
 read -r t_cat _ < <(BENCH_REPEAT=$repeat measure cat "$img")
-read -r t_all _ < <(BENCH_REPEAT=$repeat measure sh -c 'rm -rf "$1" && exec "$2" -i "$3" --quiet recover / -o "$1" --jobs "$4"' _ "$dest" "$VELLUMAR" "$img" "$jobs")
+read -r t_all _ < <(BENCH_REPEAT=$repeat measure_into "$dest" "$VELLUMAR" -i "$img" --quiet recover / -o "$dest" --jobs "$jobs")
 check_manifest "$img.manifest" "$dest" "recover / --jobs $jobs"
-read -r t_one _ < <(BENCH_REPEAT=$repeat measure sh -c 'rm -rf "$1" && exec "$2" -i "$3" --quiet recover / -o "$1" --jobs 1' _ "$dest" "$VELLUMAR" "$img")
-rm -rf "$dest"
+read -r t_one _ < <(BENCH_REPEAT=$repeat measure_into "$dest" "$VELLUMAR" -i "$img" --quiet recover / -o "$dest" --jobs 1)
 peer=()
 mnt=$BENCH_WORK/million-mnt
 mkdir -p "$mnt"
 if mount -o ro,loop "$img" "$mnt" 2>/dev/null; then
-  read -r t_cp _ < <(BENCH_REPEAT=$repeat measure sh -c 'rm -rf "$1" && mkdir "$1" && cp -a "$2"/. "$1/"' _ "$dest" "$mnt")
+  read -r t_cp _ < <(BENCH_REPEAT=$repeat measure_into "$dest" sh -c 'mkdir "$1" && exec cp -a "$2"/. "$1/"' _ "$dest" "$mnt")
+  check_manifest "$img.manifest" "$dest" "cp -a from loop mount"
   umount "$mnt"
   peer=("cp -a from loop mount" "$t_cp")
-  rm -rf "$dest"
 fi
+remove_tree "$dest"
 rate=$(python3 -c "print(f'{$files / $t_all:.0f}')")
 row "recover 1M" "recover / --jobs $jobs, $rate files/s" "$t_all" "cat" "$t_cat" "${peer[@]}"
 row "recover 1M" "recover / --jobs 1" "$t_one" "cat" "$t_cat" "${peer[@]}"

@@ -21,39 +21,19 @@
 #include "recover/file_workers.h"
 #include "recover/fix_file_name.h"
 #include "recover/kept_attributes.h"
+#include "recover/read_announcer.h"
 
 namespace vellumar {
 
 namespace {
 
 // A batch of files ends at this many files, or at this many folders they go into (each held
-// open until its files are written).
-constexpr std::size_t kBatchFiles = 16384;
+// open until its files are written). In disk order each batch is one sweep over the device:
+// the fewer the batches, the fewer the sweeps.
+constexpr std::size_t kBatchFiles = 65536;
 constexpr std::size_t kBatchFolders = 256;
-
-// The bytes of the smaller files of a sorted batch (below kSpanBytes; larger ones are read
-// ahead as they are copied) are announced to the volume in spans of up to kSpanBytes, files
-// less than kGapBytes apart joined into one, kAnnouncedBytes at most a batch.
-constexpr uint64_t kSpanBytes = 8 << 20;
-constexpr uint64_t kGapBytes = 256 << 10;
-constexpr uint64_t kAnnouncedBytes = 256 << 20;
-
-// Announces where the files of a batch lie, as spans in ascending order. keys: each file's
-// start and size, sorted by start.
-void AnnounceReads(const FsEngine& engine, const std::vector<std::pair<uint64_t, uint64_t>>& keys) {
-  uint64_t from = 0, to = 0, announced = 0;
-  for (const auto& [start, size] : keys) {
-    if (size >= kSpanBytes) continue;
-    if ((announced += size) > kAnnouncedBytes) break;
-    if (to != 0 && (start > to + kGapBytes || start + size - from > kSpanBytes)) {
-      engine.WillRead(from, to - from);
-      to = 0;
-    }
-    if (to == 0) from = start;
-    to = std::max(to, start + size);
-  }
-  if (to != 0) engine.WillRead(from, to - from);
-}
+// The files of a batch whose data starts one task looks up.
+constexpr std::size_t kLookupSlice = 1024;
 
 // Writes data at position; false with errno set when not all of it could be written.
 // written receives the bytes that were.
@@ -391,8 +371,11 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
     const FsNode* node;
     std::shared_ptr<DestinationFolder> folder;
     std::string name;
+    uint64_t mark = 0;  // told to the read-ahead as the copy begins
   };
   std::vector<FileItem> furtherNames;  // saved after the first copies
+  // The read-ahead of the sorted batches, made with the first of them.
+  std::optional<ReadAnnouncer> announcer;
   // Declared last: waits for the file tasks before the walk's state goes.
   TaskGroup files(workers);
   // Files met by the walk, handed on in batches: in disk order, each batch sorted by where
@@ -401,28 +384,46 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
   std::size_t batchFolders = 0;  // folders the batch holds open
   const auto flush = [&] {
     if (rules.order == ReadOrder::kDisk && batch.size() > 1 && !progress.StopRequested()) {
-      std::vector<std::pair<uint64_t, std::size_t>> keys;
-      keys.reserve(batch.size());
-      // A look-up may read the volume (a file record): a stop ends them, and the batch, whose
-      // files are then not begun, stays as it is.
-      for (std::size_t i = 0; i < batch.size() && !progress.StopRequested(); ++i) {
-        keys.emplace_back(engine.DataStart(*batch[i].node).value_or(0), i);
+      // The look-ups run on the workers, a slice each. A look-up may read the volume (a file
+      // record): a stop ends them, and the batch, whose files are then not begun, stays as it is.
+      std::vector<std::pair<uint64_t, std::size_t>> keys(batch.size());
+      std::atomic<bool> stopped{false};
+      {
+        TaskGroup lookups(workers);
+        for (std::size_t from = 0; from < batch.size(); from += kLookupSlice) {
+          lookups.Run([&, from] {
+            for (std::size_t i = from; i < std::min(batch.size(), from + kLookupSlice); ++i) {
+              if (stopped || progress.StopRequested()) {
+                stopped = true;
+                return;
+              }
+              keys[i] = {engine.DataStart(*batch[i].node).value_or(0), i};
+            }
+          });
+        }
       }
-      if (keys.size() == batch.size()) {
+      if (!stopped) {
         std::sort(keys.begin(), keys.end());
         std::vector<FileItem> sorted;
         std::vector<std::pair<uint64_t, uint64_t>> located;
         sorted.reserve(batch.size());
+        located.reserve(batch.size());
         for (const auto& [start, i] : keys) {
-          if (start != 0) located.emplace_back(start, batch[i].node->size);
+          located.emplace_back(start, batch[i].node->size);
           sorted.push_back(std::move(batch[i]));
         }
         batch = std::move(sorted);
-        AnnounceReads(engine, located);
+        if (!announcer) announcer.emplace(engine, progress);
+        const std::vector<uint64_t> marks = announcer->Add(located);
+        for (std::size_t k = 0; k < batch.size(); ++k) batch[k].mark = marks[k];
       }
     }
+    ReadAnnouncer* const ahead = announcer ? &*announcer : nullptr;
     for (FileItem& f : batch) {
-      files.Run([&, &n = *f.node, folder = std::move(f.folder), name = std::move(f.name)] { saveFile(n, folder, name); });
+      files.Run([&, ahead, &n = *f.node, folder = std::move(f.folder), name = std::move(f.name), mark = f.mark] {
+        if (ahead) ahead->Begun(mark);
+        saveFile(n, folder, name);
+      });
     }
     batch.clear();
     batchFolders = 0;

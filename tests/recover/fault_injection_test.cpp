@@ -26,6 +26,7 @@
 #include "core/sha256.h"
 #include "core/volume_view.h"
 #include "fs/fs_engine.h"
+#include "recover/file_workers.h"
 #include "recover/fix_file_name.h"
 #include "recover/save_node.h"
 #include "support/fault_device.h"
@@ -566,8 +567,11 @@ TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
       costliestFile = std::max(costliestFile, counter.Reads() - before);
     }
   }
-  for (const int32_t batchStep : {0, 1 << 20}) {
-    SCOPED_TRACE(batchStep);
+  // With workers, each may be inside a look-up or a file of its own when the stop comes.
+  for (const auto& [batchStep, threads] : {std::pair{0, 0}, {1 << 20, 0}, {0, 4}, {1 << 20, 4}}) {
+    SCOPED_TRACE(std::to_string(batchStep) + " step, " + std::to_string(threads) + " workers");
+    std::optional<FileWorkers> workers;
+    if (threads != 0) workers.emplace(threads);
     const FaultDevice slow(*device_, plan);
     const auto view = OpenRangeView(slow, 0, slow.Size());
     CountingMessages messages;
@@ -579,8 +583,10 @@ TEST_P(FaultInjection, StopDuringSlowReadsEndsEachOperationPromptly) {
     StopAtRead progress(slow, stopAt);
     BatchByteCounter bytes;
     EXPECT_FALSE(SaveNode(*engine, engine->Root(), dir.path().string(), progress, batchStep,
-                          batchStep != 0 ? &bytes : nullptr));
-    EXPECT_LE(readsAfter(slow, stopAt), kReadsAfterStop + (batchStep != 0 ? costliestFile : 0));
+                          batchStep != 0 ? &bytes : nullptr, nullptr, nullptr, workers ? &*workers : nullptr));
+    workers.reset();
+    const uint64_t perFile = batchStep != 0 ? costliestFile : 0;
+    EXPECT_LE(readsAfter(slow, stopAt), kReadsAfterStop + perFile + threads * (perFile + 4));
     engine->EndOperation();
     ++figures_.runs;
     ++figures_.judgedStops;

@@ -93,6 +93,18 @@ class ScriptedEngine : public FsEngine {
     return scripts.at(node.number).target;
   }
   void EndOperation() const override { ++operationsEnded; }
+  void WillRead(uint64_t offset, uint64_t length) const override {
+    {
+      const std::lock_guard lock(readMutex_);
+      announced.emplace_back(offset, length);
+    }
+    announcedChanged_.notify_all();
+  }
+  // True once something was announced (waits a second at most).
+  bool WaitForAnnouncement() const {
+    std::unique_lock lock(readMutex_);
+    return announcedChanged_.wait_for(lock, std::chrono::seconds(1), [&] { return !announced.empty(); });
+  }
 
   // A file (or link: mode symlink) below parent with the script of its bytes.
   FsNode& File(FsNode& parent, const std::string& name, uint64_t size, Script script, bool link = false) {
@@ -110,10 +122,12 @@ class ScriptedEngine : public FsEngine {
   std::map<uint64_t, NodeAttributes> attributes;
   std::map<uint64_t, uint64_t> positions;  // node number → volume offset of its bytes
   mutable std::vector<std::string> reads;  // names of the files read, in the order read
+  mutable std::vector<std::pair<uint64_t, uint64_t>> announced;  // WillRead calls
   mutable int operationsEnded = 0;
 
  private:
   mutable std::mutex readMutex_;
+  mutable std::condition_variable announcedChanged_;
   FsNode root_;
   uint64_t lastNumber_ = 100;
 };
@@ -509,7 +523,8 @@ TEST(SaveNode, AStopInABatchLetsTheRunningFileFinishUnlessAskedToCut) {
 }
 
 // The files a walk meets are read by where their bytes lie (those not located first, in tree
-// order), or in tree order when asked; with workers the reads begin in the same order.
+// order), or in tree order when asked; with workers the reads begin in the same order. In
+// disk order the volume is told where the files lie before they are read (one span here).
 TEST(SaveNode, FilesAreReadInDiskOrder) {
   SmallVolume v;
   FsNode& f4 = v.engine.File(*v.sub, "f4", 6, Bytes("fourth"));
@@ -526,6 +541,10 @@ TEST(SaveNode, FilesAreReadInDiskOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.order) * 10 + c.workers);
     v.engine.reads.clear();
+    v.engine.announced.clear();
+    // The last file read waits for the read-ahead, which runs on a thread of its own.
+    v.engine.beforeRead.clear();
+    if (c.order == ReadOrder::kDisk) v.engine.beforeRead[v.f1->number] = [&] { v.engine.WaitForAnnouncement(); };
     const std::string out = v.dir.File("out" + std::to_string(static_cast<int>(c.order)) + std::to_string(c.workers));
     std::optional<FileWorkers> workers;
     if (c.workers) workers.emplace(c.workers);
@@ -534,6 +553,9 @@ TEST(SaveNode, FilesAreReadInDiskOrder) {
                          workers ? &*workers : nullptr, nullptr, nullptr, SaveRules{true, false, c.order}));
     workers.reset();
     EXPECT_EQ(v.engine.reads, c.reads);
+    using Spans = std::vector<std::pair<uint64_t, uint64_t>>;
+    const Spans announced = c.order == ReadOrder::kDisk ? Spans{{100, 11400}} : Spans{};
+    EXPECT_EQ(v.engine.announced, announced);
     EXPECT_EQ(ReadFile(out + "/f1"), std::string(2500, 'a'));
     EXPECT_EQ(ReadFile(out + "/sub/f4"), "fourth");
   }
