@@ -47,9 +47,10 @@ InodePrefetch::~InodePrefetch() {
   {
     const std::lock_guard lock(mutex_);
     ending_ = true;
+    parts_.clear();  // no one waits for them any more: a stopped open reads no further
   }
   changed_.notify_all();
-  workers_.clear();  // joins; the workers finish what is queued first
+  workers_.clear();  // joins, once each worker has finished the part in hand
 }
 
 std::shared_ptr<InodePrefetch::Window> InodePrefetch::Start(std::vector<uint64_t> numbers) {

@@ -50,7 +50,8 @@ class InodePrefetch {
   };
 
   InodePrefetch(const CXfsVolume& volume, const VolumeView& view, unsigned threads);
-  ~InodePrefetch();  // waits for the parts in flight
+  // Drops the parts not begun (no window is waited for after this) and joins the workers.
+  ~InodePrefetch();
   InodePrefetch(const InodePrefetch&) = delete;
   InodePrefetch& operator=(const InodePrefetch&) = delete;
 
