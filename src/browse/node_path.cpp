@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <functional>
+#include <unordered_map>
 
 #include "browse/node_text.h"
 

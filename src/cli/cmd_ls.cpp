@@ -4,8 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/bodyfile.h"
