@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -19,39 +20,51 @@ namespace vellumar {
 AlignedBuffer::AlignedBuffer(AlignedBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 AlignedBuffer& AlignedBuffer::operator=(AlignedBuffer&& other) noexcept {
   if (this != &other) {
     Release();
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
-    mapped_ = std::exchange(other.mapped_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
   }
   return *this;
 }
 
 void AlignedBuffer::Resize(std::size_t size) {
-  Release();
-  if (size == 0) return;
-  const std::size_t mapped = (size + kAlignment - 1) / kAlignment * kAlignment;
-  void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (pages == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<std::byte*>(pages);
+  if (size > capacity_) {
+    Release();
+    const std::size_t capacity = (size + kAlignment - 1) / kAlignment * kAlignment;
+    const bool mapped = capacity >= kMapBytes;
+    void* storage = mapped ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                           : std::aligned_alloc(kAlignment, capacity);
+    if (storage == (mapped ? MAP_FAILED : nullptr)) throw std::bad_alloc();
+    data_ = static_cast<std::byte*>(storage);
+    capacity_ = capacity;
+    mapped_ = mapped;
+  }
+  // The bytes past the size are no part of the buffer: AddressSanitizer reports a use of them.
+  VELLUMAR_UNPOISON(data_, capacity_);
+  VELLUMAR_POISON(data_ + size, capacity_ - size);
   size_ = size;
-  mapped_ = mapped;
-  // The rest of the last page is no part of the buffer: AddressSanitizer reports a use of it.
-  VELLUMAR_POISON(data_ + size_, mapped_ - size_);
 }
 
 void AlignedBuffer::Release() {
   if (data_ != nullptr) {
-    VELLUMAR_UNPOISON(data_, mapped_);
-    munmap(data_, mapped_);
+    VELLUMAR_UNPOISON(data_, capacity_);
+    if (mapped_) {
+      munmap(data_, capacity_);
+    } else {
+      std::free(data_);
+    }
   }
   data_ = nullptr;
   size_ = 0;
-  mapped_ = 0;
+  capacity_ = 0;
+  mapped_ = false;
 }
 
 }  // namespace vellumar
