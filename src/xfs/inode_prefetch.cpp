@@ -10,10 +10,8 @@ namespace vellumar {
 
 namespace {
 
-// Entries per part a worker takes, and bytes of inodes read at once (a multiple of every
-// inode size, so that no inode straddles two reads).
+// Entries per part a worker takes.
 constexpr std::size_t kPartEntries = 256;
-constexpr uint64_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
@@ -71,8 +69,7 @@ std::shared_ptr<InodePrefetch::Window> InodePrefetch::Start(std::vector<uint64_t
 }
 
 void InodePrefetch::Work() {
-  std::vector<std::byte> buffer(kReadBytes);
-  uint64_t bufferBase = UINT64_MAX;
+  InodeWindow inodes;
   for (;;) {
     Part part;
     {
@@ -82,7 +79,7 @@ void InodePrefetch::Work() {
       part = std::move(parts_.front());
       parts_.pop_front();
     }
-    Prepare(part, buffer, bufferBase);
+    Prepare(part, inodes);
     Window& window = *part.window;
     bool last = false;
     {
@@ -93,17 +90,12 @@ void InodePrefetch::Work() {
   }
 }
 
-void InodePrefetch::Prepare(const Part& part, std::vector<std::byte>& buffer, uint64_t& bufferBase) const {
+void InodePrefetch::Prepare(const Part& part, InodeWindow& inodes) const {
   const XfsSuperblock& sb = volume_.superblock;
   for (std::size_t i = part.first; i < part.first + part.count; ++i) {
     uint64_t offset = 0;
     if (!volume_.InodeToOffset(part.window->numbers[i], offset)) continue;  // left undecoded
-    const uint64_t base = offset - offset % kReadBytes;
-    if (base != bufferBase) {
-      view_.Read(base, buffer);
-      bufferBase = base;
-    }
-    part.window->slots[i] = PrepareInode(ByteView(buffer.data() + (offset - base), sb.inodeSize), sb);
+    part.window->slots[i] = PrepareInode(inodes.At(view_, offset, sb.inodeSize), sb);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/byte_view.h"
 #include "core/volume_view.h"
+#include "xfs/inode_window.h"
 #include "xfs/superblock.h"
 
 namespace vellumar {
@@ -65,7 +66,7 @@ class InodePrefetch {
     std::size_t count = 0;
   };
   void Work();
-  void Prepare(const Part& part, std::vector<std::byte>& buffer, uint64_t& bufferBase) const;
+  void Prepare(const Part& part, InodeWindow& inodes) const;
 
   const CXfsVolume& volume_;
   const VolumeView& view_;

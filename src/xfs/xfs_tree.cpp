@@ -9,6 +9,7 @@
 #include "xfs/dir_read.h"
 #include "xfs/inode.h"
 #include "xfs/inode_prefetch.h"
+#include "xfs/inode_window.h"
 #include "xfs/metadata_crc.h"
 #include "xfs/ordered_work.h"
 #include "xfs/xfs_volume.h"
@@ -169,20 +170,7 @@ class XfsTreeBuilder {
     if (frame) Push(std::move(*frame));
   }
 
-  // The inode at a volume offset, read with its neighbours: the entries of a folder mostly
-  // name inodes of the same chunks, so one read serves many of them.
-  ByteView CachedInode(uint64_t offset) {
-    const uint64_t base = offset - offset % kInodeWindow;
-    if (base != windowBase_) {
-      window_.resize(kInodeWindow);
-      view_.Read(base, window_);
-      windowBase_ = base;
-    }
-    return ByteView(window_.data() + (offset - base), volume_.superblock.inodeSize);
-  }
-
-  // A multiple of every inode size, so that no inode straddles two windows.
-  static constexpr uint64_t kInodeWindow = 64 * 1024;
+  ByteView CachedInode(uint64_t offset) { return inodes_.At(view_, offset, volume_.superblock.inodeSize); }
 
   CXfsVolume& volume_;
   const VolumeView& view_;
@@ -192,8 +180,7 @@ class XfsTreeBuilder {
   std::unique_ptr<InodePrefetch> prefetch_;  // made for the first large folder
   std::vector<Frame> stack_;
   std::map<uint64_t, unsigned> moves_;
-  std::vector<std::byte> window_;
-  uint64_t windowBase_ = UINT64_MAX;
+  InodeWindow inodes_;
 };
 
 bool CXfsVolume::ReadInode(const VolumeView& view, ByteView inode, uint64_t inodeNumber, FsNode& node,
