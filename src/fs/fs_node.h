@@ -82,11 +82,11 @@ FsChildren::Iterator<kConst>& FsChildren::Iterator<kConst>::operator--() {
 
 inline FsNode* FsChildren::Last() const { return first_ ? first_->siblings.prev_ : nullptr; }
 
-inline FsNode* FsChildren::NewNode() { return NodePoolAllocator<FsNode>().allocate(1); }
+inline FsNode* FsChildren::NewNode() { return TakeNodeBlock<FsNode>(); }
 
 inline void FsChildren::FreeNode(FsNode* node) {
   node->~FsNode();
-  NodePoolAllocator<FsNode>().deallocate(node, 1);
+  GiveNodeBlock(node);
 }
 
 inline void FsChildren::Link(FsNode* node, FsNode* before) {
@@ -123,7 +123,7 @@ FsChildren::iterator FsChildren::emplace(const_iterator at, Args&&... args) {
   try {
     ::new (node) FsNode(std::forward<Args>(args)...);
   } catch (...) {
-    NodePoolAllocator<FsNode>().deallocate(node, 1);
+    GiveNodeBlock(node);
     throw;
   }
   Link(node, at.node_);

@@ -108,31 +108,21 @@ class FixedBlockPool {
   FreeBlock* free_ = nullptr;
 };
 
-// The allocator of a node container: single blocks from the pool of their size.
+// Storage for one T, uninitialised: a block of the pool of its size.
 template <typename T>
-struct NodePoolAllocator {
-  using value_type = T;
+T* TakeNodeBlock() {
+  if (!kNodePoolEnabled) return std::allocator<T>().allocate(1);
+  return static_cast<T*>(FixedBlockPool<sizeof(T), alignof(T)>::Instance().Take());
+}
 
-  NodePoolAllocator() = default;
-  template <typename U>
-  NodePoolAllocator(const NodePoolAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
-
-  T* allocate(std::size_t n) {
-    if (!kNodePoolEnabled || n != 1) return std::allocator<T>().allocate(n);
-    return static_cast<T*>(FixedBlockPool<sizeof(T), alignof(T)>::Instance().Take());
+// Gives back what TakeNodeBlock handed out (the T already destroyed).
+template <typename T>
+void GiveNodeBlock(T* block) noexcept {
+  if (!kNodePoolEnabled) {
+    std::allocator<T>().deallocate(block, 1);
+    return;
   }
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (!kNodePoolEnabled || n != 1) {
-      std::allocator<T>().deallocate(p, n);
-      return;
-    }
-    FixedBlockPool<sizeof(T), alignof(T)>::Instance().Give(p);
-  }
-
-  template <typename U>
-  friend bool operator==(const NodePoolAllocator&, const NodePoolAllocator<U>&) noexcept {
-    return true;
-  }
-};
+  FixedBlockPool<sizeof(T), alignof(T)>::Instance().Give(block);
+}
 
 }  // namespace vellumar
