@@ -16,6 +16,8 @@
 
 namespace vellumar {
 
+constexpr const char* kUnreadableEntryInode = "目录项所指的 inode 无法读取，该项未列出！";
+
 class XfsTreeBuilder {
  public:
   XfsTreeBuilder(CXfsVolume& volume, const VolumeView& view, Progress& progress)
@@ -163,6 +165,8 @@ class XfsTreeBuilder {
     const bool folder = (inode.mode & xfs_mode::kTypeMask) == xfs_mode::kDirectory;
     if (!FillNode(inode, folder ? CachedInode(offset) : ByteView(), entry.inode, child, frame)) {
       dir->children.pop_back();
+      // Said, not hidden: an entry whose inode is gone leaves a file the tree cannot offer.
+      if (!inode.decoded) volume_.messages().Show(MessageKind::kWarning, "error", kUnreadableEntryInode);
       return;
     }
     volume_.inodeMap.Insert(&child);

@@ -309,6 +309,32 @@ TEST(XfsLostScanMessages, RepeatedDamageIsReportedOnceWithACount) {
   EXPECT_EQ(o->messages.texts.size(), 2u);
 }
 
+// Entries whose inodes were zeroed: the open lists every other file and says, once with a
+// count, that entries were left out, rather than leaving them out silently.
+TEST(XfsLostScanMessages, EntriesWhoseInodesAreGoneAreReportedNotHidden) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  std::vector<TreeItem> items;
+  for (int i = 0; i < 40; ++i) items.push_back({"f" + std::to_string(i), 'f', "content " + std::to_string(i)});
+  const std::string image = MakeXfsImage(dir, "m", items, {});
+  const auto sound = Open(image);
+  const auto paths = TreePaths(sound->volume->rootNode);
+  for (const char* gone : {"f3", "f17"}) {
+    uint64_t offset = 0;
+    ASSERT_TRUE(sound->volume->InodeToOffset(paths.at(gone)->number, offset));
+    WriteAt(image, offset, std::string(sound->volume->superblock.inodeSize, '\0'));
+  }
+
+  const auto o = Open(image);
+  ASSERT_TRUE(o->ok);
+  const auto after = TreePaths(o->volume->rootNode);
+  EXPECT_EQ(after.size(), paths.size() - 2);
+  EXPECT_FALSE(after.contains("f3"));
+  EXPECT_TRUE(after.contains("f4"));
+  EXPECT_EQ(o->messages.texts, (std::vector<std::string>{"目录项所指的 inode 无法读取，该项未列出！",
+                                                          "目录项所指的 inode 无法读取，该项未列出！ (共 2 次)"}));
+}
+
 // A lost data block whose entries name the folder that owns it and the root: attached under
 // that folder they would close cycles, so they are skipped; the sound entries return.
 TEST(XfsHostileEntries, ScannedEntriesNamingTheirFolderOrItsAncestorsAreSkipped) {

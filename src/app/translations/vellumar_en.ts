@@ -92,6 +92,10 @@
         <translation>The superblock checksum is wrong: searching for a superblock copy.</translation>
     </message>
     <message>
+        <source>目录项所指的 inode 无法读取，该项未列出！</source>
+        <translation>A folder entry names an inode that cannot be read: the entry is not listed!</translation>
+    </message>
+    <message>
         <source>inode 校验和错误，其文件按损坏列出！</source>
         <translation>An inode checksum is wrong: its file is listed as damaged!</translation>
     </message>
