@@ -20,6 +20,7 @@
 #include "recover/destination_file.h"
 #include "recover/file_workers.h"
 #include "recover/fix_file_name.h"
+#include "recover/folder_spread.h"
 #include "recover/kept_attributes.h"
 #include "recover/read_announcer.h"
 
@@ -419,7 +420,11 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
       }
     }
     ReadAnnouncer* const ahead = announcer ? &*announcer : nullptr;
-    for (FileItem& f : batch) {
+    std::vector<const void*> folders;
+    folders.reserve(batch.size());
+    for (const FileItem& f : batch) folders.push_back(f.folder.get());
+    for (const std::size_t k : SpreadOverFolders(folders, workers ? static_cast<std::size_t>(workers->threads()) : 1)) {
+      FileItem& f = batch[k];
       files.Run([&, ahead, &n = *f.node, folder = std::move(f.folder), name = std::move(f.name), mark = f.mark] {
         if (ahead) ahead->Begun(mark);
         saveFile(n, folder, name);
