@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace vellumar {
 namespace {
@@ -52,8 +53,20 @@ class FileDevice : public WritableDevice {
 
   uint64_t Size() const override { return size_; }
   const std::string& Path() const override { return path_; }
+  // Reads the range through the page cache, in order, and drops the bytes: the kernel's
+  // read-ahead then streams it ahead of the reads that follow, which POSIX_FADV_WILLNEED,
+  // a queue of large read-ahead requests, was measured to do at half the speed. Ends at the
+  // first error, which the later reads meet and report.
   void WillRead(uint64_t offset, uint64_t length) const override {
-    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+    constexpr std::size_t kChunk = 256 << 10;  // stays in the processor's cache
+    thread_local std::vector<std::byte> scratch(kChunk);
+    const uint64_t end = offset < size_ ? offset + std::min(length, size_ - offset) : offset;
+    for (uint64_t at = offset; at < end;) {
+      const ssize_t n = ::pread(fd_, scratch.data(), std::min<uint64_t>(kChunk, end - at), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      at += static_cast<uint64_t>(n);
+    }
   }
 
  private:

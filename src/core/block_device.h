@@ -20,8 +20,8 @@ class BlockDevice {
   virtual int64_t ReadAt(uint64_t offset, std::span<std::byte> out) const = 0;
   virtual uint64_t Size() const = 0;
   virtual const std::string& Path() const = 0;
-  // Tells the device that the length bytes at offset will be read soon, so that it can start
-  // reading them now (a hint; nothing is reported).
+  // Tells the device that the length bytes at offset will be read soon, so that it can fetch
+  // them now (nothing is reported). It may take as long as reading them.
   virtual void WillRead(uint64_t /*offset*/, uint64_t /*length*/) const {}
 };
 
