@@ -1,9 +1,11 @@
 // Image files and block devices behind BlockDevice: positional reads that stop at the end,
 // sizes from fstat and from the kernel, a read-only open that cannot write, the explicit
-// write open.
+// write open, and the read-ahead that brings a range into the page cache.
 #include "core/block_device.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +67,44 @@ TEST(ImageFile, ReadsArePositionalAndStopAtTheEnd) {
   }
   for (auto& r : readers) r.join();
   for (int t = 0; t < 8; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+// The pages of [from, to) of the file at fd that are in the page cache.
+std::size_t CachedPages(int fd, uint64_t from, uint64_t to) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  void* map = ::mmap(nullptr, to - from, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(from));
+  if (map == MAP_FAILED) return 0;
+  std::vector<unsigned char> resident((to - from + page - 1) / page);
+  if (::mincore(map, to - from, resident.data()) != 0) resident.clear();
+  ::munmap(map, to - from);
+  std::size_t cached = 0;
+  for (const unsigned char r : resident) cached += r & 1;
+  return cached;
+}
+
+TEST(ImageFile, WillReadBringsTheRangeIntoThePageCache) {
+  test::TempDir dir;
+  const std::string path = dir.File("image.bin");
+  constexpr uint64_t kMiB = 1 << 20;
+  std::ofstream(path, std::ios::binary) << Pattern(4 * kMiB);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  if (CachedPages(fd, 0, 4 * kMiB) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system keeps the pages: nothing to show";
+  }
+  const OpenResult opened = OpenReadOnly(path);
+  ASSERT_TRUE(opened.device) << opened.error;
+  opened.device->WillRead(kMiB, 2 * kMiB);
+  const std::size_t pages = 2 * kMiB / static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  EXPECT_EQ(CachedPages(fd, kMiB, 3 * kMiB), pages);
+  // Past the end: up to the end, and nothing beyond it.
+  opened.device->WillRead(4 * kMiB - 4096, 8 * kMiB);
+  opened.device->WillRead(8 * kMiB, kMiB);
+  EXPECT_EQ(CachedPages(fd, 4 * kMiB - 4096, 4 * kMiB), 1u);
+  ::close(fd);
 }
 
 TEST(ImageFile, ReadOnlyOpenCannotWriteAndTheWriteOpenIsExplicit) {

@@ -34,13 +34,13 @@ TEST(FolderSpread, PicksTheEarliestFileOfAFolderNotInUse) {
   };
   const std::vector<Case> cases = {
       {"", 4, ""},
-      {"AAAA", 4, "AAAA"},             // one folder: nothing to spread over
-      {"AAABBBCCC", 1, "AAABBBCCC"},   // one worker: the order given
-      {"AAABBBCCC", 3, "ABCABCABC"},   // folders one after the other, as on a freshly made volume
-      {"AAABBBCCC", 2, "ABABABCCC"},   // two at a time: C waits while A and B have files
-      {"ABCABC", 3, "ABCABC"},         // spread already
-      {"AAAABB", 3, "ABABAA"},         // fewer folders than workers: the one picked longest ago
-      {"ABAACD", 2, "ABACAD"},         // B's file is taken early, D's waits for its turn
+      {"AAAA", 4, "AAAA"},            // one folder: nothing to spread over
+      {"AAABBBCCC", 1, "AAABBBCCC"},  // one worker: the order given
+      {"AAABBBCCC", 3, "ABCABCABC"},  // folders one after the other, as on a freshly made volume
+      {"AAABBBCCC", 2, "ABABABCCC"},  // two at a time: C waits while A and B have files
+      {"ABCABC", 3, "ABCABC"},        // spread already
+      {"AAAABB", 3, "ABABAA"},        // fewer folders than workers: the one picked longest ago
+      {"ABAACD", 2, "ABACAD"},        // B's file is taken early, D's waits for its turn
   };
   for (const Case& c : cases) EXPECT_EQ(Picked(c.files, c.lanes), c.picked) << c.files << " on " << c.lanes;
 }
