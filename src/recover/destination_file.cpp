@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -52,7 +55,31 @@ int OpenFolderAt(int dirFd, const char* name) {
   return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// The process's file mode creation mask as /proc shows it (umask cannot read it without
+// setting it, under the other threads' feet); every bit when it cannot be read, so that no
+// permission is taken as given.
+uint16_t CreationMask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<uint16_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 07777;
+}
+
 }  // namespace
+
+DestinationFolder::DestinationFolder(int fd, std::string path, uint16_t creationMask)
+    : fd_(fd),
+      path_(std::move(path)),
+      creationMask_(creationMask),
+      // Where a folder's ACL cannot be read, it may have one.
+      defaultAcl_(::fgetxattr(fd, "system.posix_acl_default", nullptr, 0) >= 0 ||
+                  (errno != ENODATA && errno != ENOTSUP)) {}
+
+bool DestinationFolder::GivesPermissions(uint16_t permissions) const {
+  return !defaultAcl_ && (permissions & creationMask_) == 0;
+}
 
 DestinationFolder::~DestinationFolder() {
   if (onClose_) onClose_(fd_);
@@ -63,14 +90,14 @@ std::shared_ptr<DestinationFolder> DestinationFolder::OpenRoot(const std::string
   if (!CreateDirectoryPath(path)) return nullptr;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::shared_ptr<DestinationFolder>(new DestinationFolder(fd, path));
+  return std::shared_ptr<DestinationFolder>(new DestinationFolder(fd, path, CreationMask()));
 }
 
 std::shared_ptr<DestinationFolder> DestinationFolder::MakeChild(const std::string& name) const {
   if (::mkdirat(fd_, name.c_str(), 0755) != 0 && errno != EEXIST) return nullptr;
   const int fd = OpenFolderAt(fd_, name.c_str());
   if (fd < 0) return nullptr;
-  return std::shared_ptr<DestinationFolder>(new DestinationFolder(fd, PathOf(name)));
+  return std::shared_ptr<DestinationFolder>(new DestinationFolder(fd, PathOf(name), creationMask_));
 }
 
 DestinationFile::~DestinationFile() { Close(); }
@@ -104,14 +131,16 @@ void DestinationFile::Remove() {
   if (folder_ && !name_.empty()) ::unlinkat(folder_->fd(), name_.c_str(), 0);
 }
 
-bool OpenDestinationFile(DestinationFile& file, std::shared_ptr<DestinationFolder> folder, const std::string& name) {
+bool OpenDestinationFile(DestinationFile& file, std::shared_ptr<DestinationFolder> folder, const std::string& name,
+                         uint16_t permissions) {
   file.Close();
   int fd = -1;
   std::string chosen;
   const bool ok = CreateUnique(
       name,
       [&](const std::string& candidate) {
-        fd = ::openat(folder->fd(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::openat(folder->fd(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      permissions);
         return fd >= 0 ? 0 : errno;
       },
       chosen);

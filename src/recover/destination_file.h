@@ -5,6 +5,7 @@
 // taken gets the next name of the naming sequence.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ class DestinationFolder {
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }  // for reports only, never opened again
+  // True when a file created here with these permission bits has exactly them: the
+  // process's creation mask (as it was when the destination was opened) clears none of
+  // them and the folder has no default ACL.
+  bool GivesPermissions(uint16_t permissions) const;
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
 
   // Runs on the folder's descriptor when the last holder lets go, after everything made in
@@ -36,9 +41,11 @@ class DestinationFolder {
   void OnClose(std::function<void(int fd)> last) { onClose_ = std::move(last); }
 
  private:
-  DestinationFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  DestinationFolder(int fd, std::string path, uint16_t creationMask);
   int fd_;
   std::string path_;
+  uint16_t creationMask_;
+  bool defaultAcl_;
   std::function<void(int fd)> onClose_;
 };
 
@@ -62,7 +69,7 @@ class DestinationFile {
 
  private:
   friend bool OpenDestinationFile(DestinationFile& file, std::shared_ptr<DestinationFolder> folder,
-                                  const std::string& name);
+                                  const std::string& name, uint16_t permissions);
   int fd_ = -1;
   std::shared_ptr<DestinationFolder> folder_;
   std::string name_;
@@ -70,8 +77,10 @@ class DestinationFile {
 };
 
 // Creates name in folder, or the first free name of the sequence a.txt, a.txt0.txt,
-// a.txt1.txt … (data, data0, data1 …), exclusively and without following a link.
-bool OpenDestinationFile(DestinationFile& file, std::shared_ptr<DestinationFolder> folder, const std::string& name);
+// a.txt1.txt … (data, data0, data1 …), exclusively and without following a link, with the
+// permission bits given (as far as the creation mask and the folder's ACL let them through).
+bool OpenDestinationFile(DestinationFile& file, std::shared_ptr<DestinationFolder> folder, const std::string& name,
+                         uint16_t permissions = 0644);
 
 // Creates a symbolic link name (or the next free name of the same sequence) in folder
 // without replacing anything; chosen receives the name made.

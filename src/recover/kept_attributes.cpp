@@ -22,8 +22,8 @@ void Times(const FsNode& node, timespec (&times)[2]) {
 
 uint16_t KeptPermissions(const FsNode& node) { return node.mode & 0777; }
 
-void KeepModeAndTimes(int fd, const FsNode& node) {
-  if ((node.mode & node_mode::kTypeMask) != 0) ::fchmod(fd, KeptPermissions(node));
+void KeepModeAndTimes(int fd, const FsNode& node, bool permissionsGiven) {
+  if (!permissionsGiven && (node.mode & node_mode::kTypeMask) != 0) ::fchmod(fd, KeptPermissions(node));
   if (!HasTimes(node)) return;
   timespec times[2];
   Times(node, times);

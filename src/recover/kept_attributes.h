@@ -17,9 +17,10 @@ namespace vellumar {
 uint16_t KeptPermissions(const FsNode& node);
 
 // Gives the open file or folder fd the node's permission bits (where the file system keeps
-// any) and its access and modification times (where it has them). A destination that has no
-// such things refuses quietly: nothing is reported.
-void KeepModeAndTimes(int fd, const FsNode& node);
+// any, unless permissionsGiven: the item was created with them) and its access and
+// modification times (where it has them). A destination that has no such things refuses
+// quietly: nothing is reported.
+void KeepModeAndTimes(int fd, const FsNode& node, bool permissionsGiven = false);
 
 // The same for a link named name in the open folder dirFd: its times only.
 void KeepLinkTimes(int dirFd, const std::string& name, const FsNode& node);

@@ -83,10 +83,11 @@ std::string KeepAttributes(const FsEngine& engine, const FsNode& node, int fd, S
 // so that a file not written whole is cut there.
 class FileSink : public ByteSink {
  public:
-  FileSink(std::shared_ptr<DestinationFolder> folder, std::string name, Progress& progress, bool singleFile,
-           bool cutOnStop)
+  FileSink(std::shared_ptr<DestinationFolder> folder, std::string name, uint16_t permissions, Progress& progress,
+           bool singleFile, bool cutOnStop)
       : folder_(std::move(folder)),
         name_(std::move(name)),
+        permissions_(permissions),
         progress_(progress),
         singleFile_(singleFile),
         cutOnStop_(cutOnStop) {}
@@ -125,7 +126,7 @@ class FileSink : public ByteSink {
   // Creates the file when nothing was delivered; false (with openError set) when it cannot be.
   bool Open() {
     if (file_.IsOpen() || openFailed_) return file_.IsOpen();
-    if (!OpenDestinationFile(file_, folder_, name_)) {
+    if (!OpenDestinationFile(file_, folder_, name_, permissions_)) {
       openFailed_ = true;
       openError_ = std::strerror(errno);
       return false;
@@ -170,6 +171,7 @@ class FileSink : public ByteSink {
  private:
   std::shared_ptr<DestinationFolder> folder_;
   std::string name_;
+  uint16_t permissions_;  // the file is created with
   Progress& progress_;
   bool singleFile_;
   bool cutOnStop_;
@@ -263,7 +265,10 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
     progress.BeginRange(node.size, 0);
     progress.SetPosition(0);
   }
-  FileSink sink(folder, name, progress, singleFile, rules.cutOnStop);
+  // Created with its node's permission bits where it keeps them, which then need no setting.
+  const bool hasPermissions = rules.keepModeAndTimes && (node.mode & node_mode::kTypeMask) != 0;
+  const uint16_t permissions = hasPermissions ? KeptPermissions(node) : 0644;
+  FileSink sink(folder, name, permissions, progress, singleFile, rules.cutOnStop);
   std::optional<WrittenRecord> record;
   std::optional<ContentRecorder> recorder;
   if (records) {
@@ -285,7 +290,8 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
   std::string attributesUnread;
   const auto keep = [&](int fd) {
     attributesUnread = KeepAttributes(engine, node, fd, tally);
-    if (rules.keepModeAndTimes) KeepModeAndTimes(fd, node);  // last: the writes above change the times
+    // Last: the writes above change the times.
+    if (rules.keepModeAndTimes) KeepModeAndTimes(fd, node, hasPermissions && folder->GivesPermissions(permissions));
   };
   if (!delivered || !sink.Finish(node.size, keep)) {
     const std::string why = sink.stopped()               ? std::string("stopped")

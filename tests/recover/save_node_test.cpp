@@ -618,6 +618,48 @@ TEST(SaveNode, ItemsKeepTimesPermissionsAndUserAttributes) {
   }
 }
 
+// A file's permission bits are given at its creation where the creation mask and the
+// folder let them through, and set afterwards where they do not: the result is the node's
+// bits either way. A default ACL on the destination decides a new file's bits instead of the
+// mask.
+TEST(SaveNode, PermissionsHoldWhateverTheMaskAndTheDefaultAcl) {
+  // A default ACL of user::rw-, group::---, other::---: files made below get no more than 0600.
+  const auto aclEntry = [](uint16_t tag, uint16_t perm) {
+    const uint32_t id = 0xFFFFFFFF;
+    std::string e(8, '\0');
+    std::memcpy(e.data(), &tag, 2);
+    std::memcpy(e.data() + 2, &perm, 2);
+    std::memcpy(e.data() + 4, &id, 4);
+    return e;
+  };
+  const std::string defaultAcl =
+      std::string("\x02\0\0\0", 4) + aclEntry(0x01, 6) + aclEntry(0x04, 0) + aclEntry(0x20, 0);
+  const struct {
+    mode_t mask;
+    bool acl;
+    uint16_t permissions;
+  } cases[] = {{0, false, 0640}, {022, false, 0664}, {077, false, 0755}, {0, false, 0}, {0, true, 0644}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mask << " " << c.acl << " " << c.permissions);
+    SmallVolume v;
+    v.f2->mode = static_cast<uint16_t>(node_mode::kRegular | c.permissions);
+    const std::string out = v.dir.File("out");
+    ASSERT_TRUE(CreateDirectoryPath(out));
+    if (c.acl && ::setxattr(out.c_str(), "system.posix_acl_default", defaultAcl.data(), defaultAcl.size(), 0) != 0) {
+      GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+    }
+    NullProgress progress;
+    const mode_t before = ::umask(c.mask);
+    const bool saved = SaveNode(v.engine, *v.f2, out, progress, 0, nullptr, nullptr, nullptr);
+    ::umask(before);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat((out + "/f2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.permissions);
+    EXPECT_EQ(ReadFile(out + "/f2"), "second");
+  }
+}
+
 // Attributes the engine could read only in part: the item is written whole with those it
 // read, and listed as damaged with the reason (a folder too); the save is not whole.
 TEST(SaveNode, AttributesReadOnlyInPartListTheItemAsDamaged) {
