@@ -16,27 +16,27 @@ FileWorkers::~FileWorkers() {
     std::lock_guard lock(mutex_);
     closing_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
 void FileWorkers::Submit(std::function<void()> task) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return queue_.size() < capacity_; });
+  room_.wait(lock, [this] { return queue_.size() < capacity_; });
   queue_.push_back(std::move(task));
   lock.unlock();
-  changed_.notify_all();
+  work_.notify_one();
 }
 
 void FileWorkers::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
     if (queue_.empty()) return;  // closing, and nothing left
     std::function<void()> task = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    changed_.notify_all();  // room in the queue
+    room_.notify_one();
     task();
     task = nullptr;  // what the task held goes before the next one starts
     lock.lock();

@@ -28,7 +28,8 @@ class FileWorkers {
   void Run();
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // a task queued, or closing
+  std::condition_variable room_;  // room in the queue
   std::deque<std::function<void()>> queue_;
   std::size_t capacity_;
   bool closing_ = false;
