@@ -5,7 +5,9 @@
 # `save_bench` in disk order and in tree order (one worker per core, at most 10, and one),
 # against cat of the cold image (the sequential read); the saved bytes per second against
 # the image's bytes per second of cat is the throughput ratio. Every recovered file is
-# checked against the manifest.
+# checked against the manifest. Two more runs of the disk-order save show the destination's
+# share: with the image in the page cache (no reads from the disk at all), and cold into a
+# folder in memory (/dev/shm) instead of this file system.
 source "$(dirname "$0")/common.sh"
 
 img=$BENCH_WORK/cold.img
@@ -46,6 +48,15 @@ t_disk=$(best_save "$img" / "$dest" "$jobs" disk cold)
 check_manifest "$img.manifest" "$dest" "disk order, cold, $jobs workers"
 t_tree=$(best_save "$img" / "$dest" "$jobs" tree cold)
 check_manifest "$img.manifest" "$dest" "tree order, cold, $jobs workers"
+t_warm=$(best_save "$img" / "$dest" "$jobs" disk)
+check_manifest "$img.manifest" "$dest" "disk order, warm, $jobs workers"
+t_memory=-
+if [ -d /dev/shm ]; then
+  memory_dest=$(mktemp -d /dev/shm/vellumar-cold.XXXXXX)
+  t_memory=$(best_save "$img" / "$memory_dest/out" "$jobs" disk cold)
+  check_manifest "$img.manifest" "$memory_dest/out" "disk order, cold, into /dev/shm"
+  rm -rf "$memory_dest"
+fi
 t_disk1=$(best_save "$img" / "$dest" 1 disk cold)
 t_tree1=$(best_save "$img" / "$dest" 1 tree cold)
 check_manifest "$img.manifest" "$dest" "tree order, cold, 1 worker"
@@ -53,4 +64,6 @@ rm -rf "$dest"
 row "cold save" "50,000 files, disk order, $jobs workers" "$t_disk" "cat, cold" "$t_cat" "tree order" "$t_tree"
 row "cold save" "50,000 files, disk order, 1 worker" "$t_disk1" "cat, cold" "$t_cat" "tree order" "$t_tree1"
 throughput() { python3 -c 'import sys; b, t, i, c = map(float, sys.argv[1:]); print(f"{(b / t) / (i / c):.2f}")' "$saved_bytes" "$1" "$image_bytes" "$t_cat"; }
-echo "  saved bytes/s ÷ cat bytes/s (files of $((saved_bytes >> 20)) MiB, image of $((image_bytes >> 20)) MiB): disk order $(throughput "$t_disk") ($jobs workers), $(throughput "$t_disk1") (1); tree order $(throughput "$t_tree") ($jobs), $(throughput "$t_tree1") (1)"
+row "cold save" "50,000 files, disk order, warm image" "$t_warm" "cat, cold" "$t_cat"
+[ "$t_memory" = - ] || row "cold save" "50,000 files, disk order, into /dev/shm" "$t_memory" "cat, cold" "$t_cat"
+echo "  saved bytes/s ÷ cat bytes/s (files of $((saved_bytes >> 20)) MiB, image of $((image_bytes >> 20)) MiB): disk order $(throughput "$t_disk") ($jobs workers), $(throughput "$t_disk1") (1); tree order $(throughput "$t_tree") ($jobs), $(throughput "$t_tree1") (1); warm image $(throughput "$t_warm"); into /dev/shm $([ "$t_memory" = - ] && echo - || throughput "$t_memory")"
