@@ -108,12 +108,13 @@ PY
 SAVE_BENCH=${SAVE_BENCH:-$bench_dir/../build/release/bench/save_bench}
 
 # best_save ARGS...: the best of BENCH_REPEAT timings that save_bench prints for ARGS (its
-# DEST, the third argument, is removed before each run).
+# DEST, the third argument, is removed and the writes before flushed ahead of each run).
 best_save() {
   [ -x "$SAVE_BENCH" ] || { echo "no save_bench at $SAVE_BENCH (set SAVE_BENCH)" >&2; exit 1; }
   local best="" t
   for _ in $(seq "$BENCH_REPEAT"); do
-    rm -rf "$3"
+    remove_tree "$3"
+    sync
     t=$("$SAVE_BENCH" "$@")
     best=$(python3 -c 'import sys; a = sys.argv[1:]; print(min(map(float, [x for x in a if x])))' "$t" "$best")
   done
@@ -148,14 +149,15 @@ kernel_volume() {
   rmdir "$mnt"
 }
 
-# mount_peer IMAGE CMD...: the seconds of CMD (measured) run with the read-only loop mount of
-# IMAGE as its last argument, the kernel's XFS as a peer; nothing where loop devices do not work.
+# mount_peer IMAGE DEST CMD...: the seconds of CMD (measured as by measure_into DEST) run with
+# the read-only loop mount of IMAGE as its last argument, the kernel's XFS as a peer; nothing
+# where loop devices do not work.
 mount_peer() {
-  local img=$1 mnt seconds
-  shift
+  local img=$1 dest=$2 mnt seconds
+  shift 2
   mnt=$(mktemp -d "$BENCH_WORK/mnt.XXXXXX")
   if mount -o ro,loop "$img" "$mnt" 2>/dev/null; then
-    read -r seconds _ < <(measure "$@" "$mnt")
+    read -r seconds _ < <(measure_into "$dest" "$@" "$mnt")
     umount "$mnt"
     echo "$seconds"
   fi

@@ -21,7 +21,7 @@ dest=$BENCH_WORK/small-out
 mkdir -p "$dest"
 
 read -r t_cat _ < <(measure sh -c 'find "$2" -type f -exec cat {} + >"$1"' _ "$dest/copy" "$src")
-read -r t_cli _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && exec "$2" -i "$3" --quiet recover / -o "$1" --jobs 1' \
+read -r t_cli _ < <(measure_into "$dest/cli" sh -c 'mkdir "$1" && exec "$2" -i "$3" --quiet recover / -o "$1" --jobs 1' \
   _ "$dest/cli" "$VELLUMAR" "$img")
 best_single="" best_batch="" files=""
 for _ in $(seq "$BENCH_REPEAT"); do
@@ -32,7 +32,7 @@ for _ in $(seq "$BENCH_REPEAT"); do
   best_single=$(python3 -c 'import sys; print(min(float(x) for x in sys.argv[1:] if x))' "${f[single]}" "$best_single")
   best_batch=$(python3 -c 'import sys; print(min(float(x) for x in sys.argv[1:] if x))' "${f[batch]}" "$best_batch")
 done
-t_cp=$(mount_peer "$img" sh -c 'rm -rf "$1" && mkdir "$1" && cp -a "$2"/. "$1/"' _ "$dest/cp")
+t_cp=$(mount_peer "$img" "$dest/cp" sh -c 'mkdir "$1" && cp -a "$2"/. "$1/"' _ "$dest/cp")
 peer=()
 [ -n "$t_cp" ] && peer=("cp -a from loop mount" "$t_cp")
 rm -rf "$dest"

@@ -59,10 +59,10 @@ cluster=$(istat "$large" "$inode" | awk 'take && !done {print $1; done = 1} /^Ty
 cb=$(fsstat "$large" | awk '/^Cluster Size:/ {print $3}')
 bytes=$((256 * 1048576))
 dest=$BENCH_WORK/ntfs-out
-read -r t_dd _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && dd if="$2" of="$1/copy" bs=4M iflag=skip_bytes,count_bytes skip="$3" count="$4" status=none' \
+read -r t_dd _ < <(measure_into "$dest" sh -c 'mkdir "$1" && dd if="$2" of="$1/copy" bs=4M iflag=skip_bytes,count_bytes skip="$3" count="$4" status=none' \
   _ "$dest" "$large" $((cluster * cb)) "$bytes")
-read -r t_rec _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && exec "$2" -i "$3" --region "$4" recover /根目录/large.bin -o "$1"' \
+read -r t_rec _ < <(measure_into "$dest" sh -c 'mkdir "$1" && exec "$2" -i "$3" --region "$4" recover /根目录/large.bin -o "$1"' \
   _ "$dest" "$VELLUMAR" "$large" "$(region "$large")")
-read -r t_icat _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && icat "$2" "$3" >"$1/copy"' _ "$dest" "$large" "$inode")
+read -r t_icat _ < <(measure_into "$dest" sh -c 'mkdir "$1" && icat "$2" "$3" >"$1/copy"' _ "$dest" "$large" "$inode")
 rm -rf "$dest"
 row "ntfs recover" "recover 256 MiB, $(python3 -c "print(f'{256 / $t_rec:.0f}')") MiB/s" "$t_rec" "dd" "$t_dd" "icat" "$t_icat"

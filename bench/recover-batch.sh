@@ -27,18 +27,18 @@ dest=$BENCH_WORK/batch-out
 folders=()
 for d in $(seq -w 0 11); do folders+=("/d$d"); done
 
-read -r t_cat _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && cat "$2"/d*/f*.bin >"$1/copy"' _ "$dest" "$src")
-read -r t_ten _ < <(measure sh -c 'd=$1 v=$2 i=$3; shift 3; rm -rf "$d" && mkdir "$d" && exec "$v" -i "$i" --quiet recover "$@" -o "$d" --jobs 10' \
+read -r t_cat _ < <(measure_into "$dest" sh -c 'mkdir "$1" && cat "$2"/d*/f*.bin >"$1/copy"' _ "$dest" "$src")
+read -r t_ten _ < <(measure_into "$dest" sh -c 'd=$1 v=$2 i=$3; shift 3; mkdir "$d" && exec "$v" -i "$i" --quiet recover "$@" -o "$d" --jobs 10' \
   _ "$dest" "$VELLUMAR" "$img" "${folders[@]}")
-read -r t_one _ < <(measure sh -c 'd=$1 v=$2 i=$3; shift 3; rm -rf "$d" && mkdir "$d" && exec "$v" -i "$i" --quiet recover "$@" -o "$d" --jobs 1' \
+read -r t_one _ < <(measure_into "$dest" sh -c 'd=$1 v=$2 i=$3; shift 3; mkdir "$d" && exec "$v" -i "$i" --quiet recover "$@" -o "$d" --jobs 1' \
   _ "$dest" "$VELLUMAR" "$img" "${folders[@]}")
-read -r t_root _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && exec "$2" -i "$3" --quiet recover / -o "$1" --jobs 10' \
+read -r t_root _ < <(measure_into "$dest" sh -c 'mkdir "$1" && exec "$2" -i "$3" --quiet recover / -o "$1" --jobs 10' \
   _ "$dest" "$VELLUMAR" "$img")
 peer=()
 mnt=$BENCH_WORK/batch-mnt
 mkdir -p "$mnt"
 if mount -o ro,loop "$img" "$mnt" 2>/dev/null; then
-  read -r t_cp _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && cp -r "$2"/d* "$1/"' _ "$dest" "$mnt")
+  read -r t_cp _ < <(measure_into "$dest" sh -c 'mkdir "$1" && cp -r "$2"/d* "$1/"' _ "$dest" "$mnt")
   umount "$mnt"
   peer=("cp from loop mount" "$t_cp")
 fi

@@ -30,15 +30,15 @@ bytes=$((512 << 20))
 bs=$(xfs_db -r -c 'sb 0' -c 'p blocksize' "$img" | awk '{print $3}')
 first=$(xfs_db -r -c 'path /big.bin' -c 'bmap' "$img" | awk 'NR == 1 {print $5}')
 
-read -r t_dd _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && dd if="$2" of="$1/copy" bs=1M iflag=skip_bytes,count_bytes skip="$3" count="$4" status=none' \
+read -r t_dd _ < <(measure_into "$dest" sh -c 'mkdir "$1" && dd if="$2" of="$1/copy" bs=1M iflag=skip_bytes,count_bytes skip="$3" count="$4" status=none' \
   _ "$dest" "$img" $((first * bs)) "$bytes")
 t_copy=$(best_save "$img" /big.bin "$dest/big.bin")
-read -r t_rec _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && exec "$2" -i "$3" --quiet recover /big.bin -o "$1"' _ "$dest" "$VELLUMAR" "$img")
+read -r t_rec _ < <(measure_into "$dest" sh -c 'mkdir "$1" && exec "$2" -i "$3" --quiet recover /big.bin -o "$1"' _ "$dest" "$VELLUMAR" "$img")
 peer=()
 mnt=$BENCH_WORK/mnt
 mkdir -p "$mnt"
 if mount -o ro,loop "$img" "$mnt" 2>/dev/null; then
-  read -r t_cp _ < <(measure sh -c 'rm -rf "$1" && mkdir "$1" && cp "$2" "$1/"' _ "$dest" "$mnt/big.bin")
+  read -r t_cp _ < <(measure_into "$dest" sh -c 'mkdir "$1" && cp "$2" "$1/"' _ "$dest" "$mnt/big.bin")
   umount "$mnt"
   peer=("cp from loop mount" "$t_cp")
 fi
