@@ -487,7 +487,9 @@ void CVolumeWindow::SaveCheckedTo(bool fromList, const QString& destination, boo
     return;
   }
   auto report = ReportFor(writeReport, destination);
-  auto writer = std::make_shared<FsNodeWriter>(*engine_, 1, report ? report->records.get() : nullptr, keepAttributes);
+  // The batch's files, of all its items, are copied by workers of their own.
+  auto writer = std::make_shared<FsNodeWriter>(*engine_, SaveScheduler::FileThreads(),
+                                               report ? report->records.get() : nullptr, keepAttributes);
   std::vector<SaveJob> jobs;
   SizeTotals total;
   for (const FsNode* node : items) {

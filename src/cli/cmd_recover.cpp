@@ -5,11 +5,9 @@
 // item written is listed in a DFXML file with its source and its SHA-256.
 #include <fmt/core.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
@@ -29,8 +27,7 @@ struct RecoverOptions {
   std::string scan;
   bool noFat = false;
   bool noAttributes = false;
-  // One worker per core, at most as many as a batch has slots.
-  int jobs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, SaveScheduler::kMaxBatchThreads);
+  int jobs = SaveScheduler::FileThreads();
   std::string report;
 };
 

@@ -2,6 +2,7 @@
 // slot taking the next pending job when its job ends.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -36,6 +37,11 @@ using JobEnded = std::function<void(const JobReport&)>;
 class SaveScheduler {
  public:
   static constexpr int kMaxBatchThreads = 10;
+  // The workers a save of many files copies them with: one per core, at most as many as a
+  // batch has slots.
+  static int FileThreads() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxBatchThreads);
+  }
 
   SaveScheduler() = default;
   ~SaveScheduler();  // waits for the running jobs
