@@ -2,6 +2,7 @@
 // output cut to the file's size), links as links, folders as folders.
 #include "recover/save_node.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,9 +266,11 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
     progress.BeginRange(node.size, 0);
     progress.SetPosition(0);
   }
-  // Created with its node's permission bits where it keeps them, which then need no setting.
-  const bool hasPermissions = rules.keepModeAndTimes && (node.mode & node_mode::kTypeMask) != 0;
-  const uint16_t permissions = hasPermissions ? KeptPermissions(node) : 0644;
+  // Created with its node's permission bits where it keeps them, which then need no setting;
+  // but writable by its owner, whatever the destination (some check each write).
+  const bool givenAtCreation =
+      rules.keepModeAndTimes && (node.mode & node_mode::kTypeMask) != 0 && (KeptPermissions(node) & S_IWUSR) != 0;
+  const uint16_t permissions = givenAtCreation ? KeptPermissions(node) : 0644;
   FileSink sink(folder, name, permissions, progress, singleFile, rules.cutOnStop);
   std::optional<WrittenRecord> record;
   std::optional<ContentRecorder> recorder;
@@ -291,7 +294,7 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
   const auto keep = [&](int fd) {
     attributesUnread = KeepAttributes(engine, node, fd, tally);
     // Last: the writes above change the times.
-    if (rules.keepModeAndTimes) KeepModeAndTimes(fd, node, hasPermissions && folder->GivesPermissions(permissions));
+    if (rules.keepModeAndTimes) KeepModeAndTimes(fd, node, givenAtCreation && folder->GivesPermissions(permissions));
   };
   if (!delivered || !sink.Finish(node.size, keep)) {
     const std::string why = sink.stopped()               ? std::string("stopped")

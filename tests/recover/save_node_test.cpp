@@ -638,7 +638,8 @@ TEST(SaveNode, PermissionsHoldWhateverTheMaskAndTheDefaultAcl) {
     mode_t mask;
     bool acl;
     uint16_t permissions;
-  } cases[] = {{0, false, 0640}, {022, false, 0664}, {077, false, 0755}, {0, false, 0}, {0, true, 0644}};
+  } cases[] = {{0, false, 0640}, {022, false, 0664}, {077, false, 0755},
+               {0, false, 0},    {0, false, 0444},   {0, true, 0644}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::oct << c.mask << " " << c.acl << " " << c.permissions);
     SmallVolume v;
