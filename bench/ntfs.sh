@@ -3,7 +3,8 @@
 # 256 MiB file, made by mkntfs and filled through the ntfs-3g mount (needs root and /dev/fuse;
 # skipped without). Tree building: `vellumar ls -r` (the MFT through its runs) against cat of the image
 # and the peer `fls -r`; the sweep: `vellumar stats --scan mft` against cat of the image; the
-# recovery of the large file against dd of its bytes and the peer icat.
+# recovery of the large file against dd of its bytes and the peer icat (its copy checked
+# against icat's by SHA-256).
 source "$(dirname "$0")/common.sh"
 
 files=${NTFS_BENCH_FILES:-1000000}
@@ -64,5 +65,12 @@ read -r t_dd _ < <(measure_into "$dest" sh -c 'mkdir "$1" && dd if="$2" of="$1/c
 read -r t_rec _ < <(measure_into "$dest" sh -c 'mkdir "$1" && exec "$2" -i "$3" --region "$4" recover /根目录/large.bin -o "$1"' \
   _ "$dest" "$VELLUMAR" "$large" "$(region "$large")")
 read -r t_icat _ < <(measure_into "$dest" sh -c 'mkdir "$1" && icat "$2" "$3" >"$1/copy"' _ "$dest" "$large" "$inode")
+"$VELLUMAR" -i "$large" --region "$(region "$large")" --quiet recover /根目录/large.bin -o "$dest/vellumar" >/dev/null
+if [ "$(sha256sum <"$dest/vellumar/large.bin")" = "$(sha256sum <"$dest/copy")" ]; then
+  echo "  large.bin: byte-exact (SHA-256 equal to icat's copy)"
+else
+  echo "  large.bin: differs from icat's copy" >&2
+  exit 1
+fi
 rm -rf "$dest"
 row "ntfs recover" "recover 256 MiB, $(python3 -c "print(f'{256 / $t_rec:.0f}')") MiB/s" "$t_rec" "dd" "$t_dd" "icat" "$t_icat"

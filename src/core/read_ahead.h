@@ -16,6 +16,10 @@ namespace vellumar {
 
 class ReadAhead {
  public:
+  // A run from kWorthFrom bytes on is worth the helper; it reads kChunkBytes at a time.
+  static constexpr uint64_t kWorthFrom = 8 << 20;
+  static constexpr uint64_t kChunkBytes = 1 << 20;
+
   // Chunks of chunkBytes (the last one shorter) of the length bytes at offset of view.
   ReadAhead(const VolumeView& view, uint64_t offset, uint64_t length, uint64_t chunkBytes);
   ~ReadAhead();  // stops the helper after its running read and waits for it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/read_ahead.h"
 #include "ntfs/lznt1.h"
 #include "ntfs/ntfs_format.h"
 
@@ -24,15 +25,21 @@ class Delivery {
   const VolumeView& view() const { return view_; }
 
   // Copies length bytes at a volume offset to a file offset; pieces that cannot be read are
-  // reported unreadable, the rest delivered. False when the sink stopped.
+  // reported unreadable, the rest delivered. False when the sink stopped. A long run is read
+  // ahead on a helper thread while the sink writes.
   bool Copy(uint64_t volumeOffset, uint64_t fileOffset, uint64_t length) {
     if (sink_.FromVolume(fileOffset, volumeOffset, length)) return true;  // the sink has them
+    if (length >= ReadAhead::kWorthFrom) {
+      ReadAhead ahead(view_, volumeOffset, length, ReadAhead::kChunkBytes);
+      while (const auto chunk = ahead.Next()) {
+        if (!CopyBlock(volumeOffset + chunk->at, fileOffset + chunk->at, chunk->bytes, chunk->outcome)) return false;
+      }
+      return true;
+    }
     for (uint64_t done = 0; done < length;) {
       const uint64_t n = std::min(kBlockBytes, length - done);
       buffer_.resize(n);
-      if (Whole(view_.Read(volumeOffset + done, buffer_), n)) {
-        if (!Write(fileOffset + done, buffer_)) return false;
-      } else if (!CopyPieces(volumeOffset + done, fileOffset + done)) {
+      if (!CopyBlock(volumeOffset + done, fileOffset + done, buffer_, view_.Read(volumeOffset + done, buffer_))) {
         return false;
       }
       done += n;
@@ -58,10 +65,12 @@ class Delivery {
   NodeReadResult result;
 
  private:
-  // A block that failed, read again piece by piece into buffer_.
-  bool CopyPieces(uint64_t volumeOffset, uint64_t fileOffset) {
-    for (uint64_t at = 0; at < buffer_.size(); at += kRetryBytes) {
-      auto piece = std::span(buffer_).subspan(at, std::min<uint64_t>(kRetryBytes, buffer_.size() - at));
+  // A block read from volumeOffset with outcome, delivered at fileOffset; where the read
+  // failed, the block is read again piece by piece, in place.
+  bool CopyBlock(uint64_t volumeOffset, uint64_t fileOffset, std::span<std::byte> block, const ReadOutcome& outcome) {
+    if (Whole(outcome, block.size())) return Write(fileOffset, block);
+    for (uint64_t at = 0; at < block.size(); at += kRetryBytes) {
+      const auto piece = block.subspan(at, std::min<uint64_t>(kRetryBytes, block.size() - at));
       if (!Whole(view_.Read(volumeOffset + at, piece), piece.size())) {
         Unreadable(fileOffset + at, piece.size());
       } else if (!Write(fileOffset + at, piece)) {

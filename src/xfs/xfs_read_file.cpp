@@ -16,11 +16,9 @@ namespace vellumar {
 
 namespace {
 
-// Extents stream through one buffer of this size; from kReadAheadFrom bytes on, a helper
-// reads kAheadChunk pieces ahead while the sink writes.
+// Extents stream through one buffer of this size; long ones are read ahead while the sink
+// writes.
 constexpr uint64_t kCopyChunk = 0x500000;
-constexpr uint64_t kAheadChunk = 1 << 20;
-constexpr uint64_t kReadAheadFrom = 8 << 20;
 
 bool ReadClean(const ReadOutcome& outcome, uint64_t wanted) {
   return outcome.ok && outcome.missingBytes == 0 && outcome.bytesRead == wanted;
@@ -75,8 +73,8 @@ class FileDelivery {
       return true;
     }
     if (sink_.FromVolume(start, source, length)) return true;  // the sink has them
-    if (length >= kReadAheadFrom) {
-      ReadAhead ahead(view_, source, length, kAheadChunk);
+    if (length >= ReadAhead::kWorthFrom) {
+      ReadAhead ahead(view_, source, length, ReadAhead::kChunkBytes);
       while (const auto chunk = ahead.Next()) {
         if (!DeliverChunk(source + chunk->at, start + chunk->at, chunk->bytes, chunk->outcome)) return false;
       }

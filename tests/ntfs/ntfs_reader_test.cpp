@@ -1,12 +1,14 @@
 // Delivery of a data stream from hand-made runs: compression units, holes, the initialized
-// size, and the honest account of what could not be read.
+// size, long runs read ahead, and the honest account of what could not be read.
 #include "ntfs/ntfs_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "ntfs_fixture.h"
+#include "support/fault_device.h"
 
 namespace vellumar {
 namespace {
@@ -101,6 +103,44 @@ TEST(NtfsReader, PlainStreamsLeaveHolesAndCountWhatIsMissing) {
   EXPECT_TRUE(AllAre(sink.bytes, kCluster, 2 * kCluster, std::byte{3}));
   EXPECT_TRUE(AllAre(sink.bytes, 2 * kCluster, size, std::byte{0}));
   EXPECT_EQ(r.unreadableBytes, kCluster + 256u);
+}
+
+// A run long enough to be read ahead on a helper thread, with unreadable sectors inside one
+// chunk and across the end of another: exactly their bytes are unreadable (the failed chunk
+// is read again 4 KiB at a time), every other byte is delivered, in order.
+TEST(NtfsReader, ALongRunWithUnreadableSectorsLosesOnlyThem) {
+  constexpr uint64_t kMiB = 1 << 20;
+  NtfsGeometry g;
+  g.sectorsPerCluster = 8;
+  g.clusterBytes = 4096;
+  const std::vector<std::byte> bytes = test::PatternBytes(12 * kMiB);
+  const uint64_t runStart = 64 * 4096, size = 10 * kMiB + 1000;
+  const std::pair<uint64_t, uint64_t> faults[] = {{2 * kMiB + 8192, 512}, {9 * kMiB - 4096, 8192}};
+  std::set<uint64_t> sectors;
+  std::vector<std::byte> expected(bytes.begin() + runStart, bytes.begin() + runStart + size);
+  for (const auto& [at, length] : faults) {
+    for (uint64_t b = at; b < at + length; b += SECTOR_SIZE) sectors.insert((runStart + b) / SECTOR_SIZE);
+    // The reader's unit once a read fails: the 4 KiB around each bad sector.
+    const uint64_t from = at / 4096 * 4096, to = (at + length + 4095) / 4096 * 4096;
+    std::fill(expected.begin() + from, expected.begin() + to, std::byte{0});
+  }
+  const test::FaultDevice device(bytes, sectors);
+  const auto view = OpenRangeView(device, 0, device.Size());
+  const auto stream = Stream({Extent(0, runStart / 4096, (size + 4095) / 4096)}, size);
+  test::MemorySink sink(size);
+  const NodeReadResult r = DeliverDataStream(*view, g, stream, size, sink);
+  EXPECT_TRUE(sink.ordered);
+  EXPECT_EQ(r.unreadableBytes, 4096u + 8192u);
+  EXPECT_EQ(sink.unreadable, 4096u + 8192u);
+  EXPECT_TRUE(sink.bytes == expected);
+
+  // A sink that stops at its first write ends the read ahead as well.
+  class Refusing : public ByteSink {
+   public:
+    bool Write(uint64_t, std::span<const std::byte>) override { return false; }
+    void Unreadable(uint64_t, uint64_t) override {}
+  } refusing;
+  EXPECT_TRUE(DeliverDataStream(*view, g, stream, size, refusing).stopped);
 }
 
 TEST(NtfsReader, ResidentValuesAndStops) {
