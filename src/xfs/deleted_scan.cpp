@@ -45,7 +45,12 @@ struct Found {
 class DeletedScan {
  public:
   DeletedScan(CXfsVolume& volume, const VolumeView& view, Progress& progress)
-      : volume_(volume), sb_(volume.superblock), view_(view), progress_(progress), usage_(sb_) {}
+      : volume_(volume),
+        sb_(volume.superblock),
+        view_(view),
+        progress_(progress),
+        groups_(GroupsWithin(sb_, view.Size())),
+        usage_(sb_) {}
 
   void Run() {
     ReadGroups();
@@ -66,9 +71,9 @@ class DeletedScan {
  private:
   // Free space and inode chunks of every group; a damaged tree is reported once.
   void ReadGroups() {
-    chunks_.resize(sb_.agcount);
-    chunksKnown_.assign(sb_.agcount, false);
-    for (uint32_t group = 0; group < sb_.agcount && !progress_.StopRequested(); ++group) {
+    chunks_.resize(groups_);
+    chunksKnown_.assign(groups_, false);
+    for (uint32_t group = 0; group < groups_ && !progress_.StopRequested(); ++group) {
       std::vector<std::pair<uint32_t, uint32_t>> free;
       if (FreeExtentsOfGroup(volume_, view_, group, free, progress_)) {
         usage_.SetFree(group, free);
@@ -150,7 +155,7 @@ class DeletedScan {
   void InodeBlock(ByteView block, uint64_t linear) {
     const uint64_t group = linear / sb_.agblocks;
     const uint64_t agbno = linear % sb_.agblocks;
-    if (agbno == 0 || group >= sb_.agcount) return;
+    if (agbno == 0 || group >= groups_) return;
     for (uint64_t slot = 0; slot < sb_.inodesPerBlock; ++slot) {
       const ByteView inode = block.Sub(slot * sb_.inodeSize, sb_.inodeSize);
       if (!inode.Matches(0, xfs_magic::kInode)) continue;
@@ -375,6 +380,7 @@ class DeletedScan {
   const XfsSuperblock& sb_;
   const VolumeView& view_;
   Progress& progress_;
+  uint32_t groups_;  // those inside the volume
   XfsBlockUsage usage_;
   std::vector<std::vector<XfsInodeChunk>> chunks_;  // by group, sorted
   std::vector<bool> chunksKnown_;

@@ -37,7 +37,8 @@ class InodeSweep {
     std::vector<uint64_t> inUse;
     // The groups are independent: each is listed on a worker, the lists joined in group order.
     OrderedWork<GroupInodes>(
-        sb_.agcount, volume_.sweepSettings.threads == 0 ? SweepThreads() : volume_.sweepSettings.threads,
+        GroupsWithin(sb_, view_.Size()),
+        volume_.sweepSettings.threads == 0 ? SweepThreads() : volume_.sweepSettings.threads,
         [&](uint64_t group, unsigned, Progress& stop) {
           GroupInodes out;
           out.treeDamaged = !InodesFromBtree(volume_, view_, static_cast<uint32_t>(group), out.inUse, stop);

@@ -1,5 +1,6 @@
 #include "xfs/superblock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,12 @@ bool GeometryUsable(const XfsSuperblock& sb) {
   if (sb.agcount == 0 || sb.agblocks == 0 || sb.agblklog > 32) return false;
   if (sb.agblklog < 32 && sb.agblocks > (uint64_t{1} << sb.agblklog)) return false;
   return sb.DirBlockSize() != 0 && sb.DirBlockSize() <= (1u << 20);
+}
+
+uint32_t GroupsWithin(const XfsSuperblock& sb, uint64_t volumeBytes) {
+  const uint64_t groupBytes = uint64_t{sb.agblocks} * sb.blockSize;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(sb.agcount, volumeBytes / groupBytes + (volumeBytes % groupBytes != 0)));
 }
 
 std::optional<XfsSuperblock> LoadSuperblock(ByteView b) {

@@ -95,6 +95,10 @@ bool CheckSuperblock(ByteView buffer);
 // most 1 MiB. The engine opens only such superblocks; CheckSuperblock stays the probe.
 bool GeometryUsable(const XfsSuperblock& sb);
 
+// The allocation groups that begin inside a volume of volumeBytes: the ones a sweep can read.
+// A damaged agcount may claim millions of groups past the end. Needs a usable geometry.
+uint32_t GroupsWithin(const XfsSuperblock& sb, uint64_t volumeBytes);
+
 // CheckSuperblock, then every field into the host-order copy; nullopt when the check fails.
 std::optional<XfsSuperblock> LoadSuperblock(ByteView buffer);
 

@@ -1,10 +1,11 @@
 // Damaged volumes made with xfs_db -x: a zeroed primary superblock, a folder cut off from its
-// parent, entries that point at their own ancestors.
+// parent, entries that point at their own ancestors, a group count far past the volume's end.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "support/engine_read.h"
+#include "support/fault_device.h"
 #include "xfs/xfs_engine.h"
 #include "xfs_test_image.h"
 
@@ -333,6 +334,34 @@ TEST(XfsLostScanMessages, EntriesWhoseInodesAreGoneAreReportedNotHidden) {
   EXPECT_TRUE(after.contains("f4"));
   EXPECT_EQ(o->messages.texts, (std::vector<std::string>{"目录项所指的 inode 无法读取，该项未列出！",
                                                           "目录项所指的 inode 无法读取，该项未列出！ (共 2 次)"}));
+}
+
+// A primary superblock whose group count claims millions of groups (the volume holds four):
+// the lost-file and deleted-file sweeps read the groups inside the volume only, and find
+// what they find on the sound volume.
+TEST(XfsHostileGeometry, GroupsPastTheEndOfTheVolumeAreNotSwept) {
+  if (!HaveTool("mkfs.xfs")) GTEST_SKIP();
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "g", LostTree(), {"-m", "crc=0", "-d", "agcount=4"});
+  const auto sound = Open(image);
+  ASSERT_TRUE(sound->ok);
+  ASSERT_TRUE(sound->engine->Build(ScanKind::kLost, sound->progress));
+  const std::vector<std::string> paths = Paths(sound->volume->rootNode);
+  WriteAt(image, 88, std::string("\x00\x80\x00\x00", 4));  // sb_agcount: 8,388,608
+
+  const OpenImage opened = OpenImageFile(image);
+  const FaultDevice counted(*opened.device, {});
+  const auto view = OpenRangeView(counted, 0, counted.Size());
+  RecordingMessages messages;
+  XfsEngine engine(*view, messages);
+  NullProgress progress;
+  ASSERT_TRUE(engine.Build(ScanKind::kOpen, progress));
+  ASSERT_EQ(engine.Volume().superblock.agcount, 8388608u);
+  for (const ScanKind scan : {ScanKind::kLost, ScanKind::kDeleted}) {
+    ASSERT_TRUE(engine.Build(scan, progress));
+    EXPECT_EQ(Paths(engine.Volume().rootNode), paths);
+  }
+  EXPECT_LT(counted.Reads(), 100000u);
 }
 
 // A lost data block whose entries name the folder that owns it and the root: attached under
