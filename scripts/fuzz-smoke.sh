@@ -16,7 +16,8 @@ for target in "$build"/fuzz/fuzz_*; do
     if [ -d "$dir" ]; then seeds+=("$dir"); fi
   done
   echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=0 "$work" "${seeds[@]}" 2>"$work.log" ||
+  # An input that runs for a minute is a hang, and fails the run.
+  "$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=0 "$work" "${seeds[@]}" 2>"$work.log" ||
     { tail -n 40 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
 done
