@@ -58,6 +58,7 @@ if [ -d /dev/shm ]; then
   rm -rf "$memory_dest"
 fi
 t_disk1=$(best_save "$img" / "$dest" 1 disk cold)
+check_manifest "$img.manifest" "$dest" "disk order, cold, 1 worker"
 t_tree1=$(best_save "$img" / "$dest" 1 tree cold)
 check_manifest "$img.manifest" "$dest" "tree order, cold, 1 worker"
 rm -rf "$dest"
