@@ -48,6 +48,14 @@ class ByteSink {
   virtual bool FromVolume(uint64_t /*offset*/, uint64_t /*volumeOffset*/, uint64_t /*length*/) { return false; }
 };
 
+// The extended attributes of a node in the user namespace, as far as they could be read.
+struct NodeAttributes {
+  std::vector<std::pair<std::string, std::string>> values;  // name without "user.", value
+  std::string unreadable;  // why some could not be read (values holds the rest); empty when all were
+
+  bool operator==(const NodeAttributes&) const = default;
+};
+
 // What the delivery of one node came to.
 struct NodeReadResult {
   bool ok = true;  // false: nothing useful could be read; reason says why
@@ -55,14 +63,8 @@ struct NodeReadResult {
   bool stopped = false;          // the sink asked to stop before the end
   uint64_t unreadableBytes = 0;  // bytes reported through ByteSink::Unreadable
   std::string damage{};  // why the bytes delivered are not trusted (metadata failed its check); empty when they are
-};
-
-// The extended attributes of a node in the user namespace, as far as they could be read.
-struct NodeAttributes {
-  std::vector<std::pair<std::string, std::string>> values;  // name without "user.", value
-  std::string unreadable;  // why some could not be read (values holds the rest); empty when all were
-
-  bool operator==(const NodeAttributes&) const = default;
+  // The node's UserAttributes where the read came by them without reading more; none: ask.
+  std::optional<NodeAttributes> attributes{};
 };
 
 class FsEngine {

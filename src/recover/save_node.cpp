@@ -69,10 +69,11 @@ void AddTally(SaveTally& into, SaveTally&& from) {
   into.attributesRefused += from.attributesRefused;
 }
 
-// The node's extended attributes onto the open item fd; a refusal is counted once per item.
-// Returns why some of the node's attributes could not be read, empty when all were.
-std::string KeepAttributes(const FsEngine& engine, const FsNode& node, int fd, SaveTally& tally) {
-  const NodeAttributes attributes = engine.UserAttributes(node);
+// The node's extended attributes (known, or read now) onto the open item fd; a refusal is
+// counted once per item. Returns why some of them could not be read, empty when all were.
+std::string KeepAttributes(const FsEngine& engine, const FsNode& node, const std::optional<NodeAttributes>& known,
+                           int fd, SaveTally& tally) {
+  const NodeAttributes attributes = known ? *known : engine.UserAttributes(node);
   if (attributes.values.empty()) return attributes.unreadable;
   const std::string refused = CopyUserAttributes(fd, attributes.values);
   if (!refused.empty() && tally.attributesRefused++ == 0) tally.attributesReason = refused;
@@ -292,7 +293,7 @@ bool SaveFile(const FsEngine& engine, const FsNode& node, const std::shared_ptr<
   const bool delivered = read.ok && !read.stopped && !sink.stopped() && sink.writeError().empty();
   std::string attributesUnread;
   const auto keep = [&](int fd) {
-    attributesUnread = KeepAttributes(engine, node, fd, tally);
+    attributesUnread = KeepAttributes(engine, node, read.attributes, fd, tally);
     // Last: the writes above change the times.
     if (rules.keepModeAndTimes) KeepModeAndTimes(fd, node, givenAtCreation && folder->GivesPermissions(permissions));
   };
@@ -469,7 +470,7 @@ bool SaveNode(const FsEngine& engine, const FsNode& node, const std::string& des
       if (!isRoot) {
         const std::lock_guard lock(account);
         ++written.folders;
-        std::string unread = KeepAttributes(engine, n, folder->fd(), written);
+        std::string unread = KeepAttributes(engine, n, std::nullopt, folder->fd(), written);
         if (!unread.empty()) {
           written.damaged.push_back({folder->path(), 0, std::move(unread), {}});
           ok = false;

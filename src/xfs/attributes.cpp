@@ -44,22 +44,28 @@ XfsAttributes DecodeShortformUserAttributes(ByteView fork, bool* damaged) {
   return out;
 }
 
-NodeAttributes ReadUserAttributes(const CXfsVolume& volume, const VolumeView& view, ByteView inode,
-                                  uint64_t inodeNumber) {
-  const auto decoded = DecodeInode(inode, volume.superblock);
-  if (!decoded || decoded->forkOffset == 0 || decoded->attrFork.size() == 0) return {};
+std::optional<NodeAttributes> UserAttributesInInode(const XfsInode& inode) {
+  if (inode.forkOffset == 0 || inode.attrFork.size() == 0) return NodeAttributes{};
   NodeAttributes out;
-  if (decoded->attrFormat == xfs_format::kLocal) {
+  if (inode.attrFormat == xfs_format::kLocal) {
     bool damaged = false;
-    out.values = DecodeShortformUserAttributes(decoded->attrFork, &damaged);
+    out.values = DecodeShortformUserAttributes(inode.attrFork, &damaged);
     if (damaged) out.unreadable = "the short-form attribute fork holds fewer entries than its header counts";
     return out;
   }
-  if (decoded->attrFormat == xfs_format::kExtents && decoded->attrExtents == 0) return {};
-  if (decoded->attrFormat != xfs_format::kExtents && decoded->attrFormat != xfs_format::kBtree) {
-    out.unreadable = "an attribute fork of unknown format " + std::to_string(decoded->attrFormat);
+  if (inode.attrFormat == xfs_format::kExtents && inode.attrExtents == 0) return NodeAttributes{};
+  if (inode.attrFormat != xfs_format::kExtents && inode.attrFormat != xfs_format::kBtree) {
+    out.unreadable = "an attribute fork of unknown format " + std::to_string(inode.attrFormat);
     return out;
   }
+  return std::nullopt;
+}
+
+NodeAttributes ReadUserAttributes(const CXfsVolume& volume, const VolumeView& view, ByteView inode,
+                                  uint64_t inodeNumber) {
+  const auto decoded = DecodeInode(inode, volume.superblock);
+  if (!decoded) return {};
+  if (auto inInode = UserAttributesInInode(*decoded)) return std::move(*inInode);
   return ReadAttributeFork(volume, view, *decoded, inodeNumber);
 }
 

@@ -5,6 +5,7 @@
 // attribute fork (di_aformat 2 or 3: attribute_fork.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/byte_view.h"
 #include "core/volume_view.h"
 #include "fs/fs_engine.h"
+#include "xfs/inode.h"
 #include "xfs/xfs_volume.h"
 
 namespace vellumar {
@@ -22,6 +24,11 @@ using XfsAttributes = std::vector<std::pair<std::string, std::string>>;
 // ends at totsize, at the count, or where an entry would pass the fork's end. damaged, when
 // given, is set when the walk ended before the count.
 XfsAttributes DecodeShortformUserAttributes(ByteView fork, bool* damaged = nullptr);
+
+// The user attributes the decoded inode holds itself: none (no attribute fork, or an empty
+// one), its short-form entries, or why its fork cannot be read; nullopt when they lie in
+// blocks of the attribute fork.
+std::optional<NodeAttributes> UserAttributesInInode(const XfsInode& inode);
 
 // The user attributes of the inode inodeNumber, whose sb.inodeSize bytes are inode, whatever
 // the form of its attribute fork: short form in the inode, or leaf and node blocks (and

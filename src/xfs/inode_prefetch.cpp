@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xfs/contiguous_file.h"
 #include "xfs/inode.h"
 #include "xfs/metadata_crc.h"
 #include "xfs/xfs_volume.h"
@@ -27,6 +28,7 @@ PreparedInode PrepareInode(ByteView bytes, const XfsSuperblock& sb) {
   prepared.changeTime = XfsTimeSeconds(inode->changeTime, inode->bigTime);
   prepared.size = inode->size;
   prepared.linkCount = inode->linkCount;
+  prepared.fileHandle = ContiguousFileHandle(*inode, prepared.crcSound, sb.blockSize);
   return prepared;
 }
 

@@ -30,6 +30,7 @@ struct PreparedInode {
   uint16_t mode = 0;
   bool decoded = false;   // the "IN" magic was there
   bool crcSound = false;  // v5: the inode's CRC matches (v4: always)
+  uint64_t fileHandle = 0;  // the node's handle: ContiguousFileHandle
 };
 
 PreparedInode PrepareInode(ByteView inode, const XfsSuperblock& sb);

@@ -8,6 +8,8 @@
 
 #include "core/aligned_buffer.h"
 #include "core/read_ahead.h"
+#include "xfs/attributes.h"
+#include "xfs/contiguous_file.h"
 #include "xfs/extent_map.h"
 #include "xfs/inode.h"
 #include "xfs/xfs_engine.h"
@@ -192,6 +194,9 @@ std::optional<uint64_t> XfsEngine::DataStart(const FsNode& node) const {
     if (node.handle == 0 || node.handle > volume_.deletedData.size()) return std::nullopt;
     return FirstExtentStart(volume_, volume_.deletedData[node.handle - 1].extents, node.size);
   }
+  if (const auto extent = ContiguousFileExtent(node, volume_.superblock.blockSize)) {
+    return FirstExtentStart(volume_, {*extent}, node.size);
+  }
   std::vector<std::byte> bytes;
   if (!volume_.ReadInodeBytes(view_, node.number, bytes)) return std::nullopt;
   const auto inode = DecodeInode(ByteView(bytes), volume_.superblock);
@@ -213,6 +218,15 @@ NodeReadResult XfsEngine::ReadFile(const FsNode& node, ByteSink& sink) const {
     delivery.DeliverMap(data.extents, data.lost);
     NodeReadResult result = delivery.Finish();
     result.damage = volume_.DistrustName(node.number);
+    return result;
+  }
+  if (const auto extent = ContiguousFileExtent(node, volume_.superblock.blockSize)) {
+    // The tree found the inode sound, without attributes, and its map one extent.
+    FileDelivery delivery(volume_, view_, node.size, sink);
+    delivery.DeliverMap({*extent}, {});
+    NodeReadResult result = delivery.Finish();
+    result.damage = volume_.DistrustName(node.number);
+    result.attributes = NodeAttributes{};
     return result;
   }
   std::vector<std::byte> bytes;
@@ -242,6 +256,7 @@ NodeReadResult XfsEngine::ReadFile(const FsNode& node, ByteSink& sink) const {
   delivery.DeliverMap(std::move(extents), std::move(lost));
   NodeReadResult result = delivery.Finish();
   result.damage = untrusted;
+  result.attributes = UserAttributesInInode(*inode);
   if (!mapped) {
     result.ok = false;
     result.reason = "unreadable block map";

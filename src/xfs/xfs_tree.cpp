@@ -125,6 +125,7 @@ class XfsTreeBuilder {
     node.changeTime = inode.changeTime;
     node.size = inode.size;
     node.linkCount = std::max<uint32_t>(1, inode.linkCount);
+    node.handle = inode.fileHandle;
     const uint16_t type = inode.mode & xfs_mode::kTypeMask;
     switch (type) {
       case xfs_mode::kDirectory: node.SetNodeType(node_type::kFolder); break;

@@ -424,6 +424,25 @@ TEST(XfsReadRealtime, RealtimeFilesAreRefusedWhereTheirDataIsElsewhere) {
   }
 }
 
+// A file's inode whose checksum fails after a change: its bytes are still delivered, and
+// called untrusted; its neighbours in the same cluster are not.
+TEST(XfsInodeChecksum, AFileWhoseInodeFailsItsChecksumIsDeliveredAsDamaged) {
+  if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
+  TempDir dir;
+  const std::string image = MakeXfsImage(dir, "c", {{"bad.bin", 'f', std::string(9000, 'b')}, {"good", 'f', "g"}}, {});
+  const uint64_t bad = TreePaths(Open(image)->volume->rootNode).at("bad.bin")->number;
+  XfsDb(image, {"inode " + std::to_string(bad), "write -c core.gen 77"});
+  auto o = Open(image);
+  ASSERT_TRUE(o->ok);
+  const auto delivered = DeliverTree(*o->engine, o->volume->rootNode);
+  EXPECT_EQ(delivered.at("good").bytes, "g");
+  EXPECT_EQ(delivered.at("good").result.damage, "");
+  const DeliveredNode& file = delivered.at("bad.bin");
+  EXPECT_TRUE(file.result.ok);
+  EXPECT_EQ(file.bytes, std::string(9000, 'b'));
+  EXPECT_EQ(file.result.damage, "inode checksum mismatch");
+}
+
 TEST(XfsHostileEntries, EntriesNamingTheirAncestorsAreIgnored) {
   if (!HaveTool("mkfs.xfs") || !HaveTool("xfs_db")) GTEST_SKIP();
   TempDir dir;

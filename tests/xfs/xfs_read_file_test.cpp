@@ -1,6 +1,8 @@
 // The reader of a file's bytes on hand-made extent maps no tool writes: records out of order,
 // overlapping records, extents outside the volume, a volume cut short, unwritten extents.
-// Whatever the map, the sink gets increasing, non-overlapping ranges below the size.
+// Whatever the map, the sink gets increasing, non-overlapping ranges below the size, and the
+// same bytes whether the node is a bare one or one the tree made from the inode (which keeps
+// the extent of a file that lies in one).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "../../fuzz/xfs_fuzz_volume.h"
+#include "core/progress.h"
 #include "xfs/xfs_engine.h"
 #include "xfs_test_image.h"
 
@@ -79,13 +82,20 @@ class OrderedSink : public ByteSink {
   uint64_t end_ = 0;
 };
 
-Delivery Read(uint64_t size, const std::vector<Record>& records, uint64_t deviceBytes = 128 * kBlock) {
+Delivery Read(uint64_t size, const std::vector<Record>& records, uint64_t deviceBytes, bool nodeOfTheTree) {
   RecordingMessages messages;
-  const fuzz::SmallXfsEngine volume(Volume(size, records, deviceBytes), false, messages);
+  fuzz::SmallXfsEngine volume(Volume(size, records, deviceBytes), false, messages);
+  FsNode node = fuzz::SmallXfsEngine::File(size);
+  if (nodeOfTheTree) {
+    std::vector<std::byte> inode;
+    NullProgress progress;
+    EXPECT_TRUE(volume.engine.Volume().ReadInodeBytes(*volume.view, node.number, inode));
+    EXPECT_TRUE(volume.engine.Volume().ReadInode(*volume.view, ByteView(inode), node.number, node, progress));
+  }
   Delivery out;
   out.bytes.assign(size, '\0');
   OrderedSink sink(out);
-  out.result = volume.engine.ReadFile(fuzz::SmallXfsEngine::File(size), sink);
+  out.result = volume.engine.ReadFile(node, sink);
   return out;
 }
 
@@ -138,16 +148,33 @@ TEST(XfsReadFile, AnyMapDeliversInFileOrderAndReportsWhatIsMissing) {
        128 * kBlock,
        Blocks({10, 11}).substr(0, kBlock + 10),
        {}},
+      {"one extent short of the size: a hole after it", 2 * kBlock, {{0, 10, 1}}, 128 * kBlock, Blocks({10, 0}), {}},
+      {"one extent from the second block: a hole before it",
+       2 * kBlock,
+       {{1, 10, 1}},
+       128 * kBlock,
+       Blocks({0, 10}),
+       {}},
+      {"one unwritten extent", kBlock, {{0, 10, 1, true}}, 128 * kBlock, Blocks({0}), {}},
+      {"one extent outside the groups", kBlock, {{0, 200, 1}}, 128 * kBlock, Blocks({0}), {{0, kBlock}}},
+      {"one extent past the end of a cut volume",
+       2 * kBlock,
+       {{0, 126, 2}},
+       127 * kBlock + 512,
+       Blocks({126, 0}),
+       {{kBlock, kBlock}}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Delivery d = Read(c.size, c.records, c.deviceBytes);
-    EXPECT_TRUE(d.result.ok) << d.result.reason;
-    EXPECT_EQ(d.bytes, c.bytes);
-    EXPECT_EQ(d.unreadable, c.unreadable);
-    uint64_t unreadable = 0;
-    for (const auto& [offset, length] : c.unreadable) unreadable += length;
-    EXPECT_EQ(d.result.unreadableBytes, unreadable);
+    for (const bool nodeOfTheTree : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (nodeOfTheTree ? ", a node of the tree" : ", a bare node"));
+      const Delivery d = Read(c.size, c.records, c.deviceBytes, nodeOfTheTree);
+      EXPECT_TRUE(d.result.ok) << d.result.reason;
+      EXPECT_EQ(d.bytes, c.bytes);
+      EXPECT_EQ(d.unreadable, c.unreadable);
+      uint64_t unreadable = 0;
+      for (const auto& [offset, length] : c.unreadable) unreadable += length;
+      EXPECT_EQ(d.result.unreadableBytes, unreadable);
+    }
   }
 }
 
