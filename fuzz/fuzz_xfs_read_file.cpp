@@ -3,9 +3,6 @@
 // as the node the tree makes of the inode (which may keep the file's one extent). Every
 // delivered and unreadable range must lie below the size, in increasing order, and the
 // unreadable bytes reported must add up to the count returned.
-#include <vector>
-
-#include "core/progress.h"
 #include "xfs/xfs_engine.h"
 #include "xfs_fuzz_volume.h"
 
@@ -26,12 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::SmallXfsEngine volume(fuzz::Bytes(data + 3, size - 3), data[0] & 1, messages);
   FsNode node = fuzz::SmallXfsEngine::File((uint64_t{data[1]} << 8 | data[2]) * 97);
   CheckRead(volume.engine, node);
-  std::vector<std::byte> inode;
-  NullProgress progress;
-  if (volume.engine.Volume().ReadInodeBytes(*volume.view, node.number, inode) &&
-      volume.engine.Volume().ReadInode(*volume.view, ByteView(inode), node.number, node, progress) && node.IsFile() &&
-      !node.IsSymlink()) {
-    CheckRead(volume.engine, node);
-  }
+  if (volume.TreeNode(node) && node.IsFile() && !node.IsSymlink()) CheckRead(volume.engine, node);
   return 0;
 }

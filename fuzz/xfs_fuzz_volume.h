@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
-
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/block_device.h"
+#include "core/progress.h"
 #include "core/volume_view.h"
 #include "xfs/xfs_engine.h"
 #include "xfs/xfs_volume.h"
@@ -77,6 +77,14 @@ struct SmallXfsEngine {
     node.number = 16;
     node.size = size;
     return node;
+  }
+  // The node the tree makes of that inode, into node; false when it makes none.
+  bool TreeNode(FsNode& node) {
+    std::vector<std::byte> inode;
+    NullProgress progress;
+    node = File();
+    return engine.Volume().ReadInodeBytes(*view, node.number, inode) &&
+           engine.Volume().ReadInode(*view, ByteView(inode), node.number, node, progress);
   }
 
   MemoryDevice device;

@@ -186,6 +186,17 @@ std::optional<uint64_t> FirstExtentStart(const CXfsVolume& volume, const std::ve
   return offset;
 }
 
+// A map kept without the inode (the deleted-file scan's, or the one extent the tree kept),
+// delivered: of the checks, only the name's is left to make.
+NodeReadResult DeliverKeptMap(const CXfsVolume& volume, const VolumeView& view, const FsNode& node, ByteSink& sink,
+                              std::vector<XfsExtent> extents, std::vector<std::pair<uint64_t, uint64_t>> lost) {
+  FileDelivery delivery(volume, view, node.size, sink);
+  delivery.DeliverMap(std::move(extents), std::move(lost));
+  NodeReadResult result = delivery.Finish();
+  result.damage = volume.DistrustName(node.number);
+  return result;
+}
+
 }  // namespace
 
 std::optional<uint64_t> XfsEngine::DataStart(const FsNode& node) const {
@@ -214,18 +225,11 @@ NodeReadResult XfsEngine::ReadFile(const FsNode& node, ByteSink& sink) const {
     // The inode was freed: its map is the one the deleted-file scan kept.
     if (node.handle == 0 || node.handle > volume_.deletedData.size()) return Refused("no data found for the deleted file");
     const XfsDeletedData& data = volume_.deletedData[node.handle - 1];
-    FileDelivery delivery(volume_, view_, node.size, sink);
-    delivery.DeliverMap(data.extents, data.lost);
-    NodeReadResult result = delivery.Finish();
-    result.damage = volume_.DistrustName(node.number);
-    return result;
+    return DeliverKeptMap(volume_, view_, node, sink, data.extents, data.lost);
   }
   if (const auto extent = ContiguousFileExtent(node, volume_.superblock.blockSize)) {
     // The tree found the inode sound, without attributes, and its map one extent.
-    FileDelivery delivery(volume_, view_, node.size, sink);
-    delivery.DeliverMap({*extent}, {});
-    NodeReadResult result = delivery.Finish();
-    result.damage = volume_.DistrustName(node.number);
+    NodeReadResult result = DeliverKeptMap(volume_, view_, node, sink, {*extent}, {});
     result.attributes = NodeAttributes{};
     return result;
   }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "../../fuzz/xfs_fuzz_volume.h"
-#include "core/progress.h"
 #include "xfs/xfs_engine.h"
 #include "xfs_test_image.h"
 
@@ -87,10 +86,7 @@ Delivery Read(uint64_t size, const std::vector<Record>& records, uint64_t device
   fuzz::SmallXfsEngine volume(Volume(size, records, deviceBytes), false, messages);
   FsNode node = fuzz::SmallXfsEngine::File(size);
   if (nodeOfTheTree) {
-    std::vector<std::byte> inode;
-    NullProgress progress;
-    EXPECT_TRUE(volume.engine.Volume().ReadInodeBytes(*volume.view, node.number, inode));
-    EXPECT_TRUE(volume.engine.Volume().ReadInode(*volume.view, ByteView(inode), node.number, node, progress));
+    EXPECT_TRUE(volume.TreeNode(node));
   }
   Delivery out;
   out.bytes.assign(size, '\0');
